@@ -1,6 +1,7 @@
 'use strict';
 // Express pieces around Parse Server.
 
+const express = require('express');
 const Parse = require('parse/node');
 const { logger } = require('./log');
 
@@ -10,14 +11,37 @@ function negativeLimit(value) {
   return !Number.isFinite(n) || n < 0 || !Number.isInteger(n);
 }
 
+function limitIn(path) {
+  const query = String(path ?? '').split('?')[1];
+  return query === undefined ? undefined : new URLSearchParams(query).get('limit') ?? undefined;
+}
+
+// A query arrives as a GET, as a POST with "_method": "GET", or inside a batch.
+function hasNegativeLimit(req) {
+  if (negativeLimit(req.query?.limit)) return true;
+  const body = req.body;
+  if (!body || typeof body !== 'object') return false;
+  if (body._method === 'GET' && negativeLimit(body.limit)) return true;
+  if (req.path === '/batch' && Array.isArray(body.requests)) {
+    return body.requests.some((r) => r?.method === 'GET' && (negativeLimit(r.body?.limit) || negativeLimit(limitIn(r.path))));
+  }
+  return false;
+}
+
+const jsonBody = express.json({ type: ['application/json', 'text/plain'], limit: '20mb' });
+
 // PostgreSQL fails a negative LIMIT with an internal error; answer it as the bad query it is.
 function rejectNegativeLimit(req, res, next) {
-  const limit = req.query?.limit;
-  if (negativeLimit(limit)) {
-    res.status(400).json({ code: Parse.Error.INVALID_QUERY, error: 'limit must be a non-negative integer' });
-    return;
-  }
-  next();
+  const check = () => {
+    if (hasNegativeLimit(req)) {
+      res.status(400).json({ code: Parse.Error.INVALID_QUERY, error: 'limit must be a non-negative integer' });
+      return;
+    }
+    next();
+  };
+  // Parse Server reuses a body parsed here; uploads are left to it untouched.
+  if (req.method === 'POST' && !req.path.startsWith('/files/')) jsonBody(req, res, (err) => (err ? next(err) : check()));
+  else check();
 }
 
 function statusOf(err) {

@@ -57,6 +57,13 @@ test('queries: default limit of 100, a negative limit is refused cleanly', async
     assert.equal(res.json.code, 102);
   }
   assert.equal((await api.get('/classes/Repository?limit=0', { as: user.token })).status, 200);
+
+  const asPost = await api.post('/classes/Repository', { _method: 'GET', limit: -1 }, { as: user.token });
+  assert.equal(asPost.status, 400, asPost.text);
+  const inBatch = await api.post('/batch', { requests: [{ method: 'GET', path: '/parse/classes/Repository', body: { limit: -5 } }] }, { as: user.token });
+  assert.equal(inBatch.status, 400, inBatch.text);
+  const postQuery = await api.post('/classes/Repository', { _method: 'GET', limit: 2 }, { as: user.token });
+  assert.equal(postQuery.json.results.length, 2, 'a body parsed here still reaches Parse Server');
 });
 
 test('the schema is locked: no new classes or fields from clients', async () => {
