@@ -1,6 +1,9 @@
 'use strict';
 // One loopback HTTP server carries the REST interface under /parse and LiveQuery at /.
 
+// Parse Server writes log files into the working folder from the moment it is loaded unless told not to.
+process.env.PARSE_SERVER_LOGS_FOLDER ??= 'null';
+
 const http = require('node:http');
 const express = require('express');
 const { ParseServer } = require('parse-server');
@@ -90,6 +93,8 @@ function parseOptions(settings, databaseURI) {
     maxUploadSize: '5mb',
     liveQuery: { classNames: liveQueryClasses },
     rateLimit: rateLimits(settings),
+    ...(settings.trustProxy ? { trustProxy: settings.trustProxy } : {}),
+    logsFolder: null,
     logLevel: settings.logLevel === 'debug' ? 'info' : 'error',
     silent: settings.logLevel !== 'debug',
   };
@@ -110,6 +115,7 @@ async function startServer(settings) {
 
     const app = express();
     app.disable('x-powered-by');
+    if (settings.trustProxy) app.set('trust proxy', settings.trustProxy);
     let ready = false;
     app.get('/health', (_req, res) => res.status(ready ? 200 : 503).json({ status: ready ? 'ok' : 'starting' }));
     app.use(settings.mountPath, rejectNegativeLimit);

@@ -149,6 +149,9 @@ function loadSettings(overrides = {}, env = process.env) {
       passwordReset: integer(get('KORVALEN_RATE_LIMIT_PASSWORD_RESET'), 5, 'KORVALEN_RATE_LIMIT_PASSWORD_RESET'),
       sendAiPrompt: integer(get('KORVALEN_RATE_LIMIT_AI'), 60, 'KORVALEN_RATE_LIMIT_AI'),
     },
+    // Behind a reverse proxy: the proxies to believe about the client's address (express's
+    // "trust proxy" forms, e.g. "loopback"), so rate limits see the real client.
+    trustProxy: get('KORVALEN_TRUST_PROXY', ''),
     logLevel: get('KORVALEN_LOG_LEVEL', 'info'),
   };
 }
