@@ -82,7 +82,9 @@ async function main() {
     const review = pointer('Review', reviewId);
     await api.post('/classes/ReviewUser', { user: me, review, repo, role: 'author', status: 'observing' }, { as: token });
 
+    const agentId = (await api.get('/classes/Agent?limit=1', { as: token })).json.results[0].objectId;
     const rows = [];
+    rows.push(await measure('REST GET one agent (public)', () => api.get(`/classes/Agent/${agentId}`, { as: token })));
     rows.push(await measure('REST GET one review', () => api.get(`/classes/Review/${reviewId}`, { as: token })));
     rows.push(await measure('REST query ReviewUser include user', () => api.get(`/classes/ReviewUser?${where({ review })}&include=user`, { as: token })));
 

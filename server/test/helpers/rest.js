@@ -4,13 +4,20 @@
 
 const http = require('node:http');
 
+// Kept-alive connections, one pool per source address, as a real client would use them.
+const agents = new Map();
+function agentFor(from = '') {
+  if (!agents.has(from)) agents.set(from, new http.Agent({ keepAlive: true, ...(from ? { localAddress: from } : {}) }));
+  return agents.get(from);
+}
+
 function request(url, { method = 'GET', headers = {}, body, from } = {}) {
   return new Promise((resolve, reject) => {
     const payload = body === undefined ? undefined : typeof body === 'string' || Buffer.isBuffer(body) ? body : JSON.stringify(body);
     const req = http.request(url, {
       method,
       headers: { ...(payload !== undefined && !headers['Content-Type'] ? { 'Content-Type': 'application/json' } : {}), ...headers },
-      ...(from ? { localAddress: from } : {}),
+      agent: agentFor(from),
     }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
