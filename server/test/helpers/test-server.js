@@ -40,7 +40,7 @@ async function startTestServer(overrides = {}) {
   let users = 0;
   /** Signs up and signs in a new user; answers { id, token, email }. */
   handle.newUser = async (name = `user${++users}`) => {
-    const email = `${name}-${Date.now()}-${users}@example.com`;
+    const email = `${name}-${Date.now()}-${users}@example.com`.toLowerCase();
     const password = 'Passw0rd!';
     const signUp = await handle.api.post('/functions/signUp', { email, password, displayName: name });
     if (signUp.status !== 200) throw new Error(`signUp failed: ${signUp.text}`);

@@ -4,6 +4,7 @@
 const { forbidden, invalid } = require('../errors');
 const p = require('../participants');
 const { requireUser, isNew, keepFields, keepAcl, isSameUser } = require('./guards');
+const workflow = require('../workflow');
 
 const PART_CLASSES = ['ReviewUser', 'ReviewAgent', 'ReviewCommit', 'ReviewAnnotation'];
 
@@ -14,6 +15,7 @@ function registerReviewRules({ tutorialBotEmail }) {
     const review = request.object;
     if (isNew(request)) {
       if (!isSameUser(review.get('user'), user)) throw forbidden('A review is created by its signed-in creator.');
+      workflow.checkNewReview(review);
       // Until the participants' role exists (after the save) only the creator sees it.
       const acl = new Parse.ACL(user);
       review.setACL(acl);
@@ -21,6 +23,7 @@ function registerReviewRules({ tutorialBotEmail }) {
     }
     keepFields(request, ['user', 'repo']);
     keepAcl(request);
+    await workflow.checkReviewUpdate(request);
   });
 
   Parse.Cloud.afterSave('Review', async (request) => {
@@ -54,12 +57,18 @@ function registerReviewRules({ tutorialBotEmail }) {
         if (className === 'ReviewAnnotation' && part.get('user') && !isSameUser(part.get('user'), user)) {
           throw forbidden('Only the author of an annotation can change it.');
         }
+        if (className === 'ReviewUser') await workflow.checkParticipantUpdate(request);
+        if (className === 'ReviewAgent') await workflow.checkAgentUpdate(request);
         return;
       }
       const review = await p.fetchReview(part.get('review'));
       if (!review) throw invalid(`${className} needs an existing review.`);
       if (!(await p.isParticipant(user.id, review))) throw forbidden('Only participants of a review can add to it.');
-      if (className === 'ReviewUser') checkNewParticipant(part, review, user);
+      if (className === 'ReviewUser') {
+        checkNewParticipant(part, review, user);
+        workflow.checkNewParticipantState(part);
+      }
+      if (className === 'ReviewAgent') workflow.checkNewAgentState(part);
       if (className === 'ReviewAnnotation') await checkNewAnnotation(part, review, user, tutorialBotEmail);
       part.setACL(p.roleAcl(review.id));
     });
