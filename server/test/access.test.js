@@ -261,3 +261,24 @@ test('live events reach participants and targets only', async () => {
     reviewer.close();
   }
 });
+
+test('a new review\'s events reach its creator and new participants at once', async () => {
+  // Both are connected (and their roles known to LiveQuery) before the review exists.
+  const creator = await connectLiveQuery(server, A.token);
+  const reviewer = await connectLiveQuery(server, C.token);
+  try {
+    await creator.subscribe('Notification', { targetUser: pointer('_User', A.id) });
+    await reviewer.subscribe('Notification', { targetUser: pointer('_User', C.id) });
+    const repo = pointer('Repository', ids.repo);
+    const review = pointer('Review', await create('Review', { user: pointer('_User', A.id), repo, title: 'Fresh' }, A.token));
+    await create('ReviewUser', { user: pointer('_User', C.id), review, repo, role: 'reviewer' }, A.token);
+    const forCreator = await creator.subscribe('ReviewAnnotation', { review });
+    const forReviewer = await reviewer.subscribe('ReviewAnnotation', { review });
+    await create('ReviewAnnotation', { review, user: pointer('_User', A.id), body: 'First', type: 'comment' }, A.token);
+    await creator.waitFor((m) => m.requestId === forCreator && m.op === 'create', 'creator event', 3000);
+    await reviewer.waitFor((m) => m.requestId === forReviewer && m.op === 'create', 'reviewer event', 3000);
+  } finally {
+    creator.close();
+    reviewer.close();
+  }
+});

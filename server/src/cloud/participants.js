@@ -3,7 +3,16 @@
 // "review_<id>" holding those users; the review and its parts carry an ACL for that role, so
 // reads, includes and live events are limited to participants by Parse itself.
 
+const Config = require('parse-server/lib/Config');
+
 const master = { useMasterKey: true };
+
+// LiveQuery keeps each session's roles for a few seconds, and Parse Server refreshes them only
+// for the user who saved the role (here the master key): tell it the member's roles changed, or
+// a new participant misses the review's events for that long.
+function forgetCachedRoles(userId) {
+  Config.get(Parse.applicationId)?.liveQueryController?.clearCachedRoles({ id: userId });
+}
 
 const roleNameOf = (reviewId) => `review_${reviewId}`;
 
@@ -41,6 +50,7 @@ async function createRole(review, creator) {
   const role = new Parse.Role(roleNameOf(review.id), new Parse.ACL());
   role.getUsers().add(creator);
   await role.save(null, master);
+  forgetCachedRoles(creator.id);
 }
 
 async function addToRole(reviewId, user) {
@@ -48,6 +58,7 @@ async function addToRole(reviewId, user) {
   if (!role) return;
   role.getUsers().add(user);
   await role.save(null, master);
+  forgetCachedRoles(user.id);
 }
 
 async function removeFromRole(reviewId, user) {
@@ -55,6 +66,7 @@ async function removeFromRole(reviewId, user) {
   if (!role) return;
   role.getUsers().remove(user);
   await role.save(null, master);
+  forgetCachedRoles(user.id);
 }
 
 async function deleteRole(reviewId) {
