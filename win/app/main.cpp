@@ -1,10 +1,18 @@
+#include "core/services/parse_service.h"
+#include "core/services/sidebar_service.h"
+#include "core/services/theme_service.h"
+#include "core/services/usage_analytics.h"
 #include "core/utils/logging.h"
+#include "core/viewmodels/async_helpers.h"
+#include "win/app/setup_locator.h"
 
 #include <korvalen/build_config.h>
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QScopeGuard>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdlib>
@@ -12,23 +20,63 @@
 // korvalen_ui is static; this keeps its types and QML files from being dropped at link time.
 Q_IMPORT_QML_PLUGIN(KorvalenPlugin)
 
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace korvalen;
+
+// Past this the window opens anyway: a silent secret store or backend must not leave the user
+// with no window at all. The start-up screen then shows what is missing.
+constexpr std::chrono::seconds stepTimeLimit{10};
+
+QCoro::Task<> step(QCoro::Task<> task, QString what)
+{
+    try {
+        if (!co_await awaitWithin(std::move(task), stepTimeLimit)) {
+            qCWarning(lcApp) << what << "did not finish in time; going on without it";
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << what << "failed:" << e.what();
+    }
+}
+
+QCoro::Task<> startUp(QQmlApplicationEngine *engine)
+{
+    co_await step(locator.get<ThemeService>()->initialize(), u"Reading the theme"_s);
+    co_await step(locator.get<SidebarService>()->initialize(), u"Reading the sidebar state"_s);
+    co_await step(locator.get<ParseService>()->initialize(), u"Configuring the backend client"_s);
+    co_await step(locator.get<UsageAnalytics>()->initialize(), u"Starting analytics"_s);
+
+    // Qt 6.4 does not search the default module prefix by itself (6.5 does).
+    engine->addImportPath(u"qrc:/qt/qml"_s);
+    engine->load(QUrl(u"qrc:/qt/qml/Korvalen/QuorvexApp.qml"_s));
+    if (engine->rootObjects().isEmpty()) {
+        qCCritical(lcApp) << "The main window failed to load";
+        // Queued: this may run before the event loop has started.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(EXIT_FAILURE); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    using namespace Qt::Literals::StringLiterals;
-
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(u"Korvalen"_s);
     QGuiApplication::setApplicationName(u"Korvalen"_s);
-    QGuiApplication::setApplicationVersion(QString::fromUtf8(korvalen::build_config::appVersion));
+    QGuiApplication::setApplicationVersion(QString::fromUtf8(build_config::appVersion));
+#ifdef QT_NO_DEBUG
+    // A shipped build writes no log records; QT_LOGGING_RULES, read after these, turns them on.
+    QLoggingCategory::setFilterRules(u"*=false"_s);
+#endif
     QQuickStyle::setStyle(u"Universal"_s);
 
+    setupLocator();
+    // The services go after the window that shows them and before the application object.
+    const auto releaseServices = qScopeGuard([] { locator.reset(); });
     QQmlApplicationEngine engine;
-    // Qt 6.4 does not search the default module prefix by itself (6.5 does).
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    engine.load(QUrl(u"qrc:/qt/qml/Korvalen/Main.qml"_s));
-    if (engine.rootObjects().isEmpty()) {
-        qCCritical(korvalen::lcApp) << "Main window failed to load";
-        return EXIT_FAILURE;
-    }
+
+    auto starting = startUp(&engine);
     return QGuiApplication::exec();
 }

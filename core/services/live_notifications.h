@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoroTask>
+
+namespace korvalen {
+
+// The signed-in user's live notifications.
+class LiveNotifications
+{
+public:
+    virtual ~LiveNotifications() = default;
+
+    // Loads the user's notifications and opens the live subscription to new ones.
+    virtual QCoro::Task<> subscribe() = 0;
+    // Closes the subscription and forgets the list, e.g. before signing out.
+    virtual QCoro::Task<> unsubscribe() = 0;
+};
+
+// Does nothing; stands in until the notification service exists.
+class NoLiveNotifications final : public LiveNotifications
+{
+public:
+    QCoro::Task<> subscribe() override { co_return; }
+    QCoro::Task<> unsubscribe() override { co_return; }
+};
+
+} // namespace korvalen

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace korvalen {
+
+// Usage analytics as the screens see them: who is using the program and what they did.
+class UsageAnalytics
+{
+public:
+    virtual ~UsageAnalytics() = default;
+
+    virtual QCoro::Task<> initialize() = 0;
+    // Later events are recorded under `userId`; the e-mail and name go to the user's profile.
+    virtual QCoro::Task<> identify(
+        QString userId, std::optional<QString> email, std::optional<QString> displayName) = 0;
+    // Queues an event; never waits for the network.
+    virtual void track(const QString &event, const QJsonObject &properties = {}) = 0;
+    // Sizes and pixel ratios of the connected monitors, sent with "App Opened".
+    [[nodiscard]] virtual QJsonObject displayProperties() const = 0;
+};
+
+// Records nothing; stands in until the analytics service exists.
+class NoUsageAnalytics final : public UsageAnalytics
+{
+public:
+    QCoro::Task<> initialize() override { co_return; }
+    QCoro::Task<> identify(QString, std::optional<QString>, std::optional<QString>) override { co_return; }
+    void track(const QString &, const QJsonObject &) override { }
+    [[nodiscard]] QJsonObject displayProperties() const override { return {}; }
+};
+
+} // namespace korvalen

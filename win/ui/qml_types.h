@@ -1,0 +1,100 @@
+#pragma once
+
+// The C++ types the screens use. Services come from the registry with C++ ownership; each
+// screen makes its own view model, which takes its services from the registry.
+
+#include "core/services/sidebar_service.h"
+#include "core/services/theme_service.h"
+#include "core/viewmodels/home_viewmodel.h"
+#include "core/viewmodels/login_viewmodel.h"
+#include "core/viewmodels/signup_viewmodel.h"
+#include "core/viewmodels/startup_viewmodel.h"
+#include "win/app/quick_dialog_service.h"
+#include "win/app/quick_navigation_service.h"
+
+#include <QObject>
+#include <QQmlEngine>
+
+namespace korvalen {
+
+struct ThemeServiceForeign
+{
+    Q_GADGET
+    QML_FOREIGN(korvalen::ThemeService)
+    QML_NAMED_ELEMENT(ThemeService)
+    QML_SINGLETON
+
+public:
+    static ThemeService *create(QQmlEngine *, QJSEngine *);
+};
+
+struct SidebarServiceForeign
+{
+    Q_GADGET
+    QML_FOREIGN(korvalen::SidebarService)
+    QML_NAMED_ELEMENT(SidebarService)
+    QML_SINGLETON
+
+public:
+    static SidebarService *create(QQmlEngine *, QJSEngine *);
+};
+
+struct NavigationForeign
+{
+    Q_GADGET
+    QML_FOREIGN(korvalen::QuickNavigationService)
+    QML_NAMED_ELEMENT(Navigation)
+    QML_SINGLETON
+
+public:
+    static QuickNavigationService *create(QQmlEngine *, QJSEngine *);
+};
+
+struct DialogsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(korvalen::QuickDialogService)
+    QML_NAMED_ELEMENT(Dialogs)
+    QML_SINGLETON
+
+public:
+    static QuickDialogService *create(QQmlEngine *, QJSEngine *);
+};
+
+class QmlStartupViewModel : public StartupViewModel
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(StartupViewModel)
+
+public:
+    explicit QmlStartupViewModel(QObject *parent = nullptr);
+};
+
+class QmlLoginViewModel : public LoginViewModel
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(LoginViewModel)
+
+public:
+    explicit QmlLoginViewModel(QObject *parent = nullptr);
+};
+
+class QmlSignupViewModel : public SignupViewModel
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SignupViewModel)
+
+public:
+    explicit QmlSignupViewModel(QObject *parent = nullptr);
+};
+
+class QmlHomeViewModel : public HomeViewModel
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(HomeViewModel)
+
+public:
+    explicit QmlHomeViewModel(QObject *parent = nullptr);
+};
+
+} // namespace korvalen
