@@ -90,6 +90,12 @@ public:
         std::optional<QString> hash = {}, std::optional<int> lineNumber = {});
     QCoro::Task<QList<ParseAgent>> getAgents();
 
+    // --- Token usage ----------------------------------------------------------------------
+    QCoro::Task<std::optional<ParseTokenUsage>> recordTokenUsage(int inputTokens, int outputTokens, QString model,
+                                                                 QString vendor, ParseReviewAgent reviewAgent);
+    // Tokens of the signed-in user since Monday 00:00 local time; "opus" models count twice.
+    QCoro::Task<qint64> getWeeklyTokenUsage();
+
     // --- Workflow: false when the step is not allowed, else whether the save succeeded --------
     QCoro::Task<bool> startReview(ParseReview review);
     QCoro::Task<bool> requestRework(ParseReview review);

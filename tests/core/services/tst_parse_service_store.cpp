@@ -222,6 +222,20 @@ private Q_SLOTS:
         QVERIFY(!must(awaitTask(ada.service.findReviewByStagedTreeHash(repository, u"tree1"_s))).has_value());
     }
 
+    void weeklyTokenUsageCountsOpusTwice()
+    {
+        KORVALEN_REQUIRE_BACKEND(m_backend);
+        Person ada(m_backend->config, u"tokens"_s);
+        Person bob(m_backend->config, u"tokens2"_s);
+        QVERIFY(ada.signedIn && bob.signedIn);
+        QCOMPARE(awaitTask(ada.service.getWeeklyTokenUsage()), std::optional<qint64>(0));
+        const ParseReviewAgent unsaved; // no assignment: no pointers written
+        QVERIFY(must(awaitTask(ada.service.recordTokenUsage(100, 50, u"claude-Opus-4"_s, u"anthropic"_s, unsaved))));
+        QVERIFY(must(awaitTask(ada.service.recordTokenUsage(10, 5, u"grok-4"_s, u"xai"_s, unsaved))));
+        QVERIFY(must(awaitTask(bob.service.recordTokenUsage(1000, 1000, u"grok-4"_s, u"xai"_s, unsaved))));
+        QCOMPARE(awaitTask(ada.service.getWeeklyTokenUsage()), std::optional<qint64>(2 * 150 + 15));
+    }
+
     void ratingWithoutRatingsIsNone()
     {
         KORVALEN_REQUIRE_BACKEND(m_backend);
