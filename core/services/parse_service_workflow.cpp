@@ -56,7 +56,8 @@ QCoro::Task<bool> ParseService::abandonReview(ParseReview review)
 
 QCoro::Task<bool> ParseService::submitRework(ParseReview review)
 {
-    if (!co_await moveReview(review, ReviewState::reviewing))
+    const bool moved = co_await moveReview(review, ReviewState::reviewing);
+    if (!moved)
         co_return false;
     // Everyone who reviews starts again, whatever their status; authors and observers stay.
     const QList<ParseReviewUser> participants = co_await getReviewUsers(review);
@@ -110,9 +111,12 @@ QCoro::Task<bool> ParseService::requestChangesAsReviewer(ParseReviewUser partici
 
 QCoro::Task<bool> ParseService::requestChangesAndRework(ParseReviewUser participant, ParseReview review)
 {
-    if (!co_await requestChangesAsReviewer(participant))
-        co_return false;
-    co_return co_await requestRework(review);
+    // Awaited into locals: GCC 12 leaks this frame when the first await decides an early return.
+    const bool requested = co_await requestChangesAsReviewer(participant);
+    bool reworked = false;
+    if (requested)
+        reworked = co_await requestRework(review);
+    co_return reworked;
 }
 
 QCoro::Task<bool> ParseService::startAgent(ParseReviewAgent agent)
