@@ -115,6 +115,17 @@ public:
     void setFilePath(const QString &path) { m_object.set(QStringLiteral("filePath"), path); }
     void setLineNumber(int line) { m_object.set(QStringLiteral("lineNumber"), line); }
     void setHash(const QString &hash) { m_object.set(QStringLiteral("hash"), hash); }
+    // Where the annotation points: each part written only when given.
+    void setPlace(const std::optional<QString> &filePath, const std::optional<QString> &hash,
+                  std::optional<int> lineNumber)
+    {
+        if (filePath)
+            setFilePath(*filePath);
+        if (lineNumber)
+            setLineNumber(*lineNumber);
+        if (hash)
+            setHash(*hash);
+    }
 };
 
 } // namespace korvalen

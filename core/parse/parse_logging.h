@@ -4,8 +4,7 @@
 
 namespace korvalen::parse {
 
-// The same category names as the app's (core/utils/logging.h), declared here because this library
-// does not link the app's core; QT_LOGGING_RULES="korvalen.parse.debug=true" reaches both.
+// The backend client's categories; the app's core logs to them too (core/utils/logging.h).
 Q_DECLARE_LOGGING_CATEGORY(lcParse)
 Q_DECLARE_LOGGING_CATEGORY(lcLiveQuery)
 

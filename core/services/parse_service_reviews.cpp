@@ -189,12 +189,7 @@ QCoro::Task<std::optional<ParseReviewAnnotation>> ParseService::createReviewAnno
     annotation.setUser(m_currentUser);
     annotation.setBody(body);
     annotation.setType(type);
-    if (filePath)
-        annotation.setFilePath(*filePath);
-    if (lineNumber)
-        annotation.setLineNumber(*lineNumber);
-    if (hash)
-        annotation.setHash(*hash);
+    annotation.setPlace(filePath, hash, lineNumber);
     if (!co_await saved(annotation.object(), "createReviewAnnotation"))
         co_return std::nullopt;
     co_return annotation;
@@ -209,12 +204,7 @@ QCoro::Task<std::optional<ParseReviewAnnotation>> ParseService::createAgentAnnot
     annotation.setType(type);
     annotation.setReview(review.object()); // pointers are written only for saved objects
     annotation.setAgent(agent.object());
-    if (filePath)
-        annotation.setFilePath(*filePath);
-    if (lineNumber)
-        annotation.setLineNumber(*lineNumber);
-    if (hash)
-        annotation.setHash(*hash);
+    annotation.setPlace(filePath, hash, lineNumber);
     if (!co_await saved(annotation.object(), "createAgentAnnotation"))
         co_return std::nullopt;
     co_return annotation;

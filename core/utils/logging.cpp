@@ -3,8 +3,6 @@
 namespace korvalen {
 
 // Debug output stays off unless asked for, e.g. QT_LOGGING_RULES="korvalen.parse.debug=true".
-Q_LOGGING_CATEGORY(lcParse, "korvalen.parse", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcLiveQuery, "korvalen.livequery", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcApp, "korvalen.app", QtInfoMsg)
 
 } // namespace korvalen
