@@ -1,3 +1,4 @@
+#include "core/services/app_lifecycle.h"
 #include "core/services/parse_service.h"
 #include "core/services/sidebar_service.h"
 #include "core/services/theme_service.h"
@@ -40,6 +41,21 @@ QCoro::Task<> step(QCoro::Task<> task, QString what)
     }
 }
 
+// Services follow the window's state through AppLifecycle, which knows nothing of Qt Gui.
+void reportLifecycle(AppLifecycle *lifecycle)
+{
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, lifecycle, [lifecycle](Qt::ApplicationState state) {
+        switch (state) {
+        case Qt::ApplicationActive: lifecycle->setState(AppLifecycle::State::resumed); break;
+        case Qt::ApplicationInactive: lifecycle->setState(AppLifecycle::State::inactive); break;
+        case Qt::ApplicationHidden: lifecycle->setState(AppLifecycle::State::hidden); break;
+        case Qt::ApplicationSuspended: lifecycle->setState(AppLifecycle::State::paused); break;
+        }
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, lifecycle,
+                     [lifecycle] { lifecycle->setState(AppLifecycle::State::detached); });
+}
+
 QCoro::Task<> startUp(QQmlApplicationEngine *engine)
 {
     co_await step(locator.get<ThemeService>()->initialize(), u"Reading the theme"_s);
@@ -76,6 +92,7 @@ int main(int argc, char *argv[])
     // The services go after the window that shows them and before the application object.
     const auto releaseServices = qScopeGuard([] { locator.reset(); });
     QQmlApplicationEngine engine;
+    reportLifecycle(locator.get<AppLifecycle>());
 
     auto starting = startUp(&engine);
     return QGuiApplication::exec();

@@ -1,6 +1,7 @@
 #include "win/app/setup_locator.h"
 
 #include "core/parse/parse_client.h"
+#include "core/services/app_lifecycle.h"
 #include "core/services/backend_config.h"
 #include "core/services/dialog_service.h"
 #include "core/services/keychain_secret_store.h"
@@ -45,6 +46,7 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
         auto *client = services.keep(std::make_unique<parse::ParseClient>(sessionStore));
         return std::make_unique<ParseService>(storage, client, config);
     });
+    registry.registerLazySingleton<AppLifecycle>([](ServiceLocator &) { return std::make_unique<AppLifecycle>(); });
     registry.registerLazySingleton<NavigationService>(
         [](ServiceLocator &) { return std::make_unique<QuickNavigationService>(); });
     registry.registerLazySingleton<DialogService>(
