@@ -3,6 +3,7 @@
 #   backend.sh start    start it unless it already answers; wait until it does
 #   backend.sh stop     stop the one started from this data folder
 #   backend.sh status   exit 0 when it answers
+#   backend.sh sql "…"  run one SQL statement on its database (tests use it to back-date rows)
 # Settings come from the environment or server/.env (KORVALEN_DATA_DIR, KORVALEN_PORT, ...).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -53,8 +54,11 @@ case "${1:-}" in
   status)
     answers
     ;;
+  sql)
+    (cd "$root/server" && node src/tools/run-sql.js "${2:?usage: $0 sql \"<statement>\"}")
+    ;;
   *)
-    echo "usage: $0 start|stop|status" >&2
+    echo "usage: $0 start|stop|status|sql" >&2
     exit 2
     ;;
 esac

@@ -11,5 +11,6 @@ namespace korvalen {
 using parse::lcLiveQuery;
 using parse::lcParse;
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
+Q_DECLARE_LOGGING_CATEGORY(lcNotifications)
 
 } // namespace korvalen

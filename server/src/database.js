@@ -87,4 +87,4 @@ async function openDatabase(settings) {
   return startEmbeddedPostgres(settings.embeddedPostgres);
 }
 
-module.exports = { openDatabase };
+module.exports = { openDatabase, DATABASE_NAME };

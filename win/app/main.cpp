@@ -10,6 +10,9 @@
 #include <korvalen/build_config.h>
 
 #include <QGuiApplication>
+#ifdef Q_OS_WIN
+#include <QApplication> // the notification area's messages need the widgets application
+#endif
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -78,7 +81,11 @@ QCoro::Task<> startUp(QQmlApplicationEngine *engine)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
     QGuiApplication::setOrganizationName(u"Korvalen"_s);
     QGuiApplication::setApplicationName(u"Korvalen"_s);
     QGuiApplication::setApplicationVersion(QString::fromUtf8(build_config::appVersion));

@@ -7,6 +7,7 @@
 #include "core/services/keychain_secret_store.h"
 #include "core/services/keychain_session_store.h"
 #include "core/services/live_notifications.h"
+#include "core/services/notifications/notification_service.h"
 #include "core/services/navigation_service.h"
 #include "core/services/parse_service.h"
 #include "core/services/secure_storage_service.h"
@@ -16,6 +17,7 @@
 #include "core/services/usage_analytics.h"
 #include "win/app/quick_dialog_service.h"
 #include "win/app/quick_navigation_service.h"
+#include "win/services/local_desktop_notifier.h"
 
 namespace korvalen {
 
@@ -56,9 +58,14 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
     registry.registerLazySingleton<SidebarService>([](ServiceLocator &services) {
         return std::make_unique<SidebarService>(services.get<SecureStorageService>());
     });
-    // Stand-ins until the notification and analytics services exist.
-    registry.registerLazySingleton<LiveNotifications>(
-        [](ServiceLocator &) { return std::make_unique<NoLiveNotifications>(); });
+    registry.registerLazySingleton<DesktopNotifier>(
+        [](ServiceLocator &) { return std::make_unique<LocalDesktopNotifier>(); });
+    registry.registerLazySingleton<NotificationService>([](ServiceLocator &services) {
+        return std::make_unique<NotificationService>(
+            services.get<ParseService>(), services.get<DesktopNotifier>(), services.get<AppLifecycle>());
+    });
+    registry.registerAlias<LiveNotifications, NotificationService>();
+    // Stand-in until the analytics service exists.
     registry.registerLazySingleton<UsageAnalytics>(
         [](ServiceLocator &) { return std::make_unique<NoUsageAnalytics>(); });
 }

@@ -3,6 +3,7 @@
 #include "core/services/dialog_service.h"
 #include "core/services/live_notifications.h"
 #include "core/services/navigation_service.h"
+#include "core/services/notifications/notification_service.h"
 #include "core/services/parse_service.h"
 #include "core/services/usage_analytics.h"
 #include "win/app/service_locator.h"
@@ -86,6 +87,11 @@ QmlHomeViewModel::QmlHomeViewModel(QObject *parent)
                         .parse = locator.get<ParseService>(),
                         .notifications = locator.get<LiveNotifications>()},
         parent)
+{
+}
+
+QmlNotificationBellModel::QmlNotificationBellModel(QObject *parent)
+    : NotificationBellModel(locator.get<NotificationService>(), parent)
 {
 }
 

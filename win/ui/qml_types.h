@@ -7,6 +7,7 @@
 #include "core/services/theme_service.h"
 #include "core/viewmodels/home_viewmodel.h"
 #include "core/viewmodels/login_viewmodel.h"
+#include "core/viewmodels/notification_bell_model.h"
 #include "core/viewmodels/signup_viewmodel.h"
 #include "core/viewmodels/startup_viewmodel.h"
 #include "win/app/quick_dialog_service.h"
@@ -95,6 +96,15 @@ class QmlHomeViewModel : public HomeViewModel
 
 public:
     explicit QmlHomeViewModel(QObject *parent = nullptr);
+};
+
+class QmlNotificationBellModel : public NotificationBellModel
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(NotificationBellModel)
+
+public:
+    explicit QmlNotificationBellModel(QObject *parent = nullptr);
 };
 
 } // namespace korvalen

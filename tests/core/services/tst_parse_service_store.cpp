@@ -1,48 +1,13 @@
 // Repositories, reviews and the workflow through ParseService, against the backend `make test` starts.
 
-#include "core/services/parse_service.h"
-#include "core/services/secure_storage_service.h"
-#include "tests/core/parse/backend_support.h"
+#include "tests/core/services/backend_person.h"
 
 #include <QTest>
 
 using namespace korvalen;
 using namespace korvalen::parse::test;
+using namespace korvalen::test;
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// One signed-in person with their own client and service.
-struct Person
-{
-    explicit Person(const parse::ParseConfig &config, const QString &tag)
-        : storage(std::make_unique<MemorySecretStore>()), client(&sessions), service(&storage, &client, config)
-    {
-        QCoro::waitFor(service.initialize());
-        email = uniqueEmail(tag);
-        const auto created = awaitTask(service.signUp(email, kPassword, tag));
-        signedIn = created && created->ok() && awaitTask(service.login(email, kPassword)).value_or(false);
-    }
-
-    parse::ParseObject user() const { return service.currentUser(); }
-
-    parse::MemorySessionStore sessions;
-    SecureStorageService storage;
-    parse::ParseClient client;
-    ParseService service;
-    QString email;
-    bool signedIn = false;
-};
-
-template<typename T>
-T must(std::optional<T> value)
-{
-    if (!value)
-        qFatal("a backend step gave nothing");
-    return std::move(*value);
-}
-
-} // namespace
 
 class TestParseServiceStore : public QObject
 {
