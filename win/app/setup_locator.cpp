@@ -2,6 +2,11 @@
 
 #include "core/parse/parse_client.h"
 #include "core/services/app_lifecycle.h"
+#include "core/services/auth/bitbucket_auth_service.h"
+#include "core/services/auth/browser_auth_flow.h"
+#include "core/services/auth/git_auth_service.h"
+#include "core/services/auth/github_auth_service.h"
+#include "core/services/auth/gitlab_auth_service.h"
 #include "core/services/backend_config.h"
 #include "core/services/dialog_service.h"
 #include "core/services/keychain_secret_store.h"
@@ -15,9 +20,13 @@
 #include "core/services/storage_service.h"
 #include "core/services/theme_service.h"
 #include "core/services/usage_analytics.h"
+#include "core/viewmodels/add_account_viewmodel.h"
+#include "core/viewmodels/update_token_viewmodel.h"
 #include "win/app/quick_dialog_service.h"
 #include "win/app/quick_navigation_service.h"
 #include "win/services/local_desktop_notifier.h"
+
+#include <QDesktopServices>
 
 namespace korvalen {
 
@@ -27,6 +36,8 @@ LocatorOptions defaultLocatorOptions()
     return {
         .secretStore = [] { return std::make_unique<KeychainSecretStore>(); },
         .parseConfig = {backend.serverUrl, backend.appId, backend.clientKey, backend.liveQueryUrl},
+        .platforms = PlatformConfig::fromBuild(),
+        .openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); },
     };
 }
 
@@ -37,9 +48,13 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
         makeSecretStore = [] { return std::make_unique<KeychainSecretStore>(); };
     }
 
+    const PlatformConfig platforms = options.platforms;
+    const UrlOpener openUrl = options.openUrl;
+
     registry.registerLazySingleton<SecureStorageService>(
-        [makeSecretStore = std::move(makeSecretStore)](
-            ServiceLocator &) { return std::make_unique<SecureStorageService>(makeSecretStore()); });
+        [makeSecretStore = std::move(makeSecretStore), hosts = platforms.webHosts](ServiceLocator &) {
+            return std::make_unique<SecureStorageService>(makeSecretStore(), nullptr, hosts);
+        });
     registry.registerAlias<StorageService, SecureStorageService>();
     registry.registerLazySingleton<ParseService>([config = options.parseConfig](ServiceLocator &services) {
         auto *storage = services.get<SecureStorageService>();
@@ -51,8 +66,26 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
     registry.registerLazySingleton<AppLifecycle>([](ServiceLocator &) { return std::make_unique<AppLifecycle>(); });
     registry.registerLazySingleton<NavigationService>(
         [](ServiceLocator &) { return std::make_unique<QuickNavigationService>(); });
-    registry.registerLazySingleton<DialogService>(
-        [](ServiceLocator &) { return std::make_unique<QuickDialogService>(); });
+    registry.registerLazySingleton<DialogService>([platforms, openUrl](ServiceLocator &services) {
+        // The dialogs' view models look their services up when a dialog opens.
+        return std::make_unique<QuickDialogService>(QuickDialogService::ViewModels{
+            .addAccount =
+                [&services, platforms, openUrl] {
+                    return std::make_unique<AddAccountViewModel>(
+                        AddAccountViewModel::Services{.auth = services.get<GitAuthService>(),
+                                                      .storage = services.get<SecureStorageService>(),
+                                                      .browser = services.get<BrowserAuthFlow>(),
+                                                      .openUrl = openUrl,
+                                                      .bitbucketTokenPage = platforms.bitbucketTokenPage,
+                                                      .gitlabTokenPage = platforms.gitlabTokenPage});
+                },
+            .updateToken =
+                [&services] {
+                    return std::make_unique<UpdateTokenViewModel>(UpdateTokenViewModel::Services{
+                        .auth = services.get<GitAuthService>(), .storage = services.get<SecureStorageService>()});
+                },
+        });
+    });
     registry.registerLazySingleton<ThemeService>(
         [](ServiceLocator &services) { return std::make_unique<ThemeService>(services.get<SecureStorageService>()); });
     registry.registerLazySingleton<SidebarService>([](ServiceLocator &services) {
@@ -65,6 +98,20 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
             services.get<ParseService>(), services.get<DesktopNotifier>(), services.get<AppLifecycle>());
     });
     registry.registerAlias<LiveNotifications, NotificationService>();
+    // The browser sign-in is shared: the program hands every callback address to this one.
+    registry.registerLazySingleton<BrowserAuthFlow>(
+        [openUrl](ServiceLocator &) { return std::make_unique<BrowserAuthFlow>(openUrl); });
+    registry.registerLazySingleton<GithubAuthService>([platforms](ServiceLocator &services) {
+        return std::make_unique<GithubAuthService>(platforms, services.get<BrowserAuthFlow>());
+    });
+    registry.registerLazySingleton<BitbucketAuthService>(
+        [platforms](ServiceLocator &) { return std::make_unique<BitbucketAuthService>(platforms); });
+    registry.registerLazySingleton<GitlabAuthService>(
+        [platforms](ServiceLocator &) { return std::make_unique<GitlabAuthService>(platforms); });
+    // With services of its own, not the three above.
+    registry.registerLazySingleton<GitAuthService>([platforms](ServiceLocator &services) {
+        return std::make_unique<GitAuthService>(platforms, services.get<BrowserAuthFlow>());
+    });
     // Stand-in until the analytics service exists.
     registry.registerLazySingleton<UsageAnalytics>(
         [](ServiceLocator &) { return std::make_unique<NoUsageAnalytics>(); });

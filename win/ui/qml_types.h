@@ -5,11 +5,13 @@
 
 #include "core/services/sidebar_service.h"
 #include "core/services/theme_service.h"
+#include "core/viewmodels/add_account_viewmodel.h"
 #include "core/viewmodels/home_viewmodel.h"
 #include "core/viewmodels/login_viewmodel.h"
 #include "core/viewmodels/notification_bell_model.h"
 #include "core/viewmodels/signup_viewmodel.h"
 #include "core/viewmodels/startup_viewmodel.h"
+#include "core/viewmodels/update_token_viewmodel.h"
 #include "win/app/quick_dialog_service.h"
 #include "win/app/quick_navigation_service.h"
 
@@ -60,6 +62,23 @@ struct DialogsForeign
 
 public:
     static QuickDialogService *create(QQmlEngine *, QJSEngine *);
+};
+
+// The account dialogs' view models come from the dialog service, which keeps the account.
+struct AddAccountViewModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(korvalen::AddAccountViewModel)
+    QML_NAMED_ELEMENT(AddAccountViewModel)
+    QML_UNCREATABLE("Made by the dialog service")
+};
+
+struct UpdateTokenViewModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(korvalen::UpdateTokenViewModel)
+    QML_NAMED_ELEMENT(UpdateTokenViewModel)
+    QML_UNCREATABLE("Made by the dialog service")
 };
 
 class QmlStartupViewModel : public StartupViewModel

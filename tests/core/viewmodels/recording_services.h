@@ -123,6 +123,17 @@ struct RecordingDialogs : DialogService
         *log << u"dialog %1 | %2 | %3"_s.arg(title, message, buttonText);
         co_return;
     }
+    // The account dialogs are cancelled.
+    QCoro::Task<std::optional<Account>> showAddAccountDialog(std::optional<Platform> initialPlatform) override
+    {
+        *log << u"add account dialog %1"_s.arg(initialPlatform ? enumName(*initialPlatform) : u"<none>"_s);
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<Account>> showUpdateTokenDialog(Account account) override
+    {
+        *log << u"update token dialog %1"_s.arg(account.email);
+        co_return std::nullopt;
+    }
 
     QStringList *log;
 };
