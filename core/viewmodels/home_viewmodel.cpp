@@ -3,6 +3,7 @@
 #include "core/services/live_notifications.h"
 #include "core/services/navigation_service.h"
 #include "core/services/parse_service.h"
+#include "core/viewmodels/sign_out.h"
 #include "core/viewmodels/viewmodel_support.h"
 
 #include <QPointer>
@@ -46,17 +47,10 @@ QCoro::Task<> HomeViewModel::runSignOut()
     const QPointer<HomeViewModel> self(this);
     const Services services = m_services;
     setBusy(true);
-    try {
-        co_await services.notifications->unsubscribe();
-    } catch (const std::exception &e) {
-        // Signing out goes on: a stale subscription must not keep the user signed in.
-        qCWarning(lcViewModels) << "Sign-out: closing the notifications failed:" << e.what();
-    }
-    co_await services.parse->logout();
+    co_await korvalen::signOut(services.notifications, services.parse, services.navigation);
     if (self) {
         setBusy(false);
     }
-    services.navigation->clearStackAndShow(routes::login.toString());
 }
 
 void HomeViewModel::setBusy(bool busy)

@@ -6,7 +6,9 @@
 #include "core/services/notifications/notification_service.h"
 #include "core/services/parse_service.h"
 #include "core/services/usage_analytics.h"
+#include "core/services/secure_storage_service.h"
 #include "win/app/service_locator.h"
+#include "win/services/image_resizer.h"
 
 #include <QJSEngine>
 
@@ -92,6 +94,21 @@ QmlHomeViewModel::QmlHomeViewModel(QObject *parent)
 
 QmlNotificationBellModel::QmlNotificationBellModel(QObject *parent)
     : NotificationBellModel(locator.get<NotificationService>(), parent)
+{
+}
+
+QmlAccountViewModel::QmlAccountViewModel(QObject *parent)
+    : AccountViewModel({.parse = locator.get<ParseService>(),
+                           .storage = locator.get<SecureStorageService>(),
+                           .notifications = locator.get<LiveNotifications>(),
+                           .navigation = locator.get<NavigationService>(),
+                           .dialogs = locator.get<DialogService>()},
+        parent)
+{
+}
+
+QmlEditProfileViewModel::QmlEditProfileViewModel(QObject *parent)
+    : EditProfileViewModel(locator.get<ParseService>(), &resizeImage, parent)
 {
 }
 

@@ -6,6 +6,8 @@
 #include "core/services/sidebar_service.h"
 #include "core/services/theme_service.h"
 #include "core/viewmodels/add_account_viewmodel.h"
+#include "core/viewmodels/account_viewmodel.h"
+#include "core/viewmodels/edit_profile_viewmodel.h"
 #include "core/viewmodels/home_viewmodel.h"
 #include "core/viewmodels/login_viewmodel.h"
 #include "core/viewmodels/notification_bell_model.h"
@@ -124,6 +126,24 @@ class QmlNotificationBellModel : public NotificationBellModel
 
 public:
     explicit QmlNotificationBellModel(QObject *parent = nullptr);
+};
+
+class QmlAccountViewModel : public AccountViewModel
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AccountViewModel)
+
+public:
+    explicit QmlAccountViewModel(QObject *parent = nullptr);
+};
+
+class QmlEditProfileViewModel : public EditProfileViewModel
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(EditProfileViewModel)
+
+public:
+    explicit QmlEditProfileViewModel(QObject *parent = nullptr);
 };
 
 } // namespace korvalen
