@@ -178,7 +178,7 @@ QCoro::Task<> AnalyticsService::initialize()
         }
     }
 
-    // Nobody else is told the address while nothing would be sent.
+    // The echo service hears of this computer only when events may go out.
     if (m_enabled && !m_token.isEmpty()) {
         m_ipRequested = true;
         m_ipService->fetchIpAddress();
@@ -279,7 +279,6 @@ QCoro::Task<> AnalyticsService::flush()
     }
     --m_sending;
     if (!sent && optOuts == m_optOuts) {
-        qCInfo(lcAnalytics) << batch.size() << "events go back to the queue for a later try";
         putBack(std::move(batch));
     }
 }
