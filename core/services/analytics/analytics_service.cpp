@@ -155,11 +155,11 @@ QCoro::Task<> AnalyticsService::initialize()
     }
 
     const QPointer<AnalyticsService> self(this);
-    const std::optional<QString> optIn = co_await m_store->getString(optInKey);
+    const std::optional<QString> choice = co_await m_store->getString(optInKey);
     if (!self) {
         co_return;
     }
-    m_enabled = optIn != u"false"_s;
+    m_enabled = choice != u"false"_s;
 
     const std::optional<QString> storedId = co_await m_store->getString(distinctIdKey);
     if (!self) {
@@ -290,7 +290,8 @@ QCoro::Task<> AnalyticsService::optIn()
         m_ipRequested = true;
         m_ipService->fetchIpAddress();
     }
-    if (!co_await m_store->saveString(optInKey, u"true"_s)) {
+    const bool stored = co_await m_store->saveString(optInKey, u"true"_s);
+    if (!stored) {
         qCWarning(lcAnalytics) << "The opt-in was not stored";
     }
 }
@@ -301,7 +302,8 @@ QCoro::Task<> AnalyticsService::optOut()
     m_enabled = false;
     m_queue.clear();
     ++m_optOuts;
-    if (!co_await m_store->saveString(optInKey, u"false"_s)) {
+    const bool stored = co_await m_store->saveString(optInKey, u"false"_s);
+    if (!stored) {
         qCWarning(lcAnalytics) << "The opt-out was not stored";
     }
 }
