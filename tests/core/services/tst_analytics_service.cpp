@@ -116,6 +116,7 @@ private Q_SLOTS:
     void ipOnceKnown();
     void optedOutRecordsNothing();
     void optOutDiscardsQueue();
+    void optOutDropsFailedBatchInFlight();
     void batchOfFifty_data();
     void batchOfFifty();
     void failedBatchGoesBackAhead();
@@ -232,6 +233,19 @@ void TestAnalyticsService::optOutDiscardsQueue()
     QCOMPARE(service.queuedEventCount(), 0);
     QCoro::waitFor(service.flush());
     QVERIFY(f.host.requests().isEmpty());
+}
+
+void TestAnalyticsService::optOutDropsFailedBatchInFlight()
+{
+    Fixture f;
+    f.host.on("POST", "/track", FakeResponse::text("0", 503));
+    AnalyticsService &service = f.start();
+    service.track(u"e0"_s);
+    QTest::ignoreMessage(QtWarningMsg, "POST /track failed: HTTP 503");
+    auto sending = service.flush();
+    QCoro::waitFor(service.optOut());
+    QCoro::waitFor(std::move(sending));
+    QCOMPARE(service.queuedEventCount(), 0);
 }
 
 void TestAnalyticsService::batchOfFifty_data()
