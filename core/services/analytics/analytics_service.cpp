@@ -48,8 +48,8 @@ public:
     void set(const QString &key, const QJsonValue &value) { setJson(key, valueJson(value)); }
     void setJson(const QString &key, const QByteArray &json)
     {
-        const auto it = std::find_if(m_members.begin(), m_members.end(),
-                                     [&key](const auto &member) { return member.first == key; });
+        const auto it = std::find_if(
+            m_members.begin(), m_members.end(), [&key](const auto &member) { return member.first == key; });
         if (it != m_members.end()) {
             it->second = json;
         } else {
@@ -110,15 +110,14 @@ QJsonObject monitorProperties(const QList<DisplayInfo> &displays)
         const qreal ratio = display.devicePixelRatio;
         const QString number = QString::number(i + 1);
         properties.insert(u"monitor"_s + number + u"Size"_s,
-                          u"%1x%2"_s.arg(qRound(display.pixelSize.width() / ratio))
-                              .arg(qRound(display.pixelSize.height() / ratio)));
+            u"%1x%2"_s.arg(qRound(display.pixelSize.width() / ratio)).arg(qRound(display.pixelSize.height() / ratio)));
         properties.insert(u"monitor"_s + number + u"Dpr"_s, ratio);
     }
     return properties;
 }
 
 AnalyticsService::AnalyticsService(IpAddressService *ipService, StorageService *store, AppLifecycle *lifecycle,
-                                   AnalyticsConfig config, DisplayProvider displays, QObject *parent)
+    AnalyticsConfig config, DisplayProvider displays, QObject *parent)
     : QObject(parent)
     , m_ipService(ipService)
     , m_store(store)
@@ -329,8 +328,9 @@ QCoro::Task<bool> AnalyticsService::post(QString path, QByteArray body)
     // Only the path and the outcome: the body holds the project token and the user's address.
     if (reply->error() != QNetworkReply::NoError) {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        qCWarning(lcAnalytics).nospace().noquote() << "POST " << path << " failed: "
-                                         << (status.isValid() ? u"HTTP %1"_s.arg(status.toInt()) : reply->errorString());
+        qCWarning(lcAnalytics).nospace().noquote()
+            << "POST " << path
+            << " failed: " << (status.isValid() ? u"HTTP %1"_s.arg(status.toInt()) : reply->errorString());
         co_return false;
     }
     co_return true;
@@ -343,7 +343,7 @@ void AnalyticsService::putBack(QList<Event> batch)
     QList<Event> merged;
     merged.reserve(batch.size() + m_queue.size());
     std::merge(batch.cbegin(), batch.cend(), m_queue.cbegin(), m_queue.cend(), std::back_inserter(merged),
-               [](const Event &a, const Event &b) { return a.sequence < b.sequence; });
+        [](const Event &a, const Event &b) { return a.sequence < b.sequence; });
     m_queue = std::move(merged);
     dropOverflow();
 }

@@ -53,7 +53,7 @@ public:
 
     // The displays come from the window system, which core cannot reach.
     AnalyticsService(IpAddressService *ipService, StorageService *store, AppLifecycle *lifecycle,
-                     AnalyticsConfig config, DisplayProvider displays = {}, QObject *parent = nullptr);
+        AnalyticsConfig config, DisplayProvider displays = {}, QObject *parent = nullptr);
     ~AnalyticsService() override;
 
     QCoro::Task<> initialize() override;

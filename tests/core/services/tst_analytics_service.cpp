@@ -49,10 +49,7 @@ struct Fixture
         return *service;
     }
 
-    [[nodiscard]] std::optional<QString> stored(const QString &key)
-    {
-        return QCoro::waitFor(storage.getString(key));
-    }
+    [[nodiscard]] std::optional<QString> stored(const QString &key) { return QCoro::waitFor(storage.getString(key)); }
 
     [[nodiscard]] QList<RecordedRequest> requests(const QByteArray &path) const
     {
@@ -154,8 +151,9 @@ void TestAnalyticsService::eventShape()
     const qint64 time = properties[u"time"_s].toInteger();
     QVERIFY(time >= before && time <= after);
     // The exact text: member order is part of the format.
-    const QString expected = uR"([{"event":"Review Created","properties":{"token":"%1","distinct_id":"d-1",)"
-                             uR"("$insert_id":"%2","time":%3,"$os":"Windows","platform":"Windows","review_id":"r1"}}])"_s;
+    const QString expected =
+        uR"([{"event":"Review Created","properties":{"token":"%1","distinct_id":"d-1",)"
+        uR"("$insert_id":"%2","time":%3,"$os":"Windows","platform":"Windows","review_id":"r1"}}])"_s;
     QCOMPARE(QString::fromUtf8(request.body), expected.arg(token, insertId).arg(time));
 }
 
@@ -399,7 +397,7 @@ void TestAnalyticsService::identify()
     QCOMPARE(engage.at(0).header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(engage.at(0).header("Accept"), QByteArray("text/plain"));
     QCOMPARE(engage.at(0).body,
-             R"([{"$token":")" + token.toUtf8() + R"(","$distinct_id":"user-1","$set":)" + profile + "}]");
+        R"([{"$token":")" + token.toUtf8() + R"(","$distinct_id":"user-1","$set":)" + profile + "}]");
 }
 
 void TestAnalyticsService::emptyTokenRecordsNothing()
@@ -425,10 +423,8 @@ void TestAnalyticsService::monitorFormatting_data()
     QTest::newRow("scaled, rounded") << QList<DisplayInfo>{{QSize(1366, 768), 1.25}}
                                      << QJsonObject{{u"monitor1Size"_s, u"1093x614"_s}, {u"monitor1Dpr"_s, 1.25}};
     QTest::newRow("two, in order") << QList<DisplayInfo>{{QSize(3840, 2160), 1.5}, {QSize(1280, 1024), 1.0}}
-                                   << QJsonObject{{u"monitor1Size"_s, u"2560x1440"_s},
-                                                  {u"monitor1Dpr"_s, 1.5},
-                                                  {u"monitor2Size"_s, u"1280x1024"_s},
-                                                  {u"monitor2Dpr"_s, 1.0}};
+                                   << QJsonObject{{u"monitor1Size"_s, u"2560x1440"_s}, {u"monitor1Dpr"_s, 1.5},
+                                          {u"monitor2Size"_s, u"1280x1024"_s}, {u"monitor2Dpr"_s, 1.0}};
 }
 
 void TestAnalyticsService::monitorFormatting()
