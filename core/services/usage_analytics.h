@@ -20,18 +20,14 @@ public:
         QString userId, std::optional<QString> email, std::optional<QString> displayName) = 0;
     // Queues an event; never waits for the network.
     virtual void track(const QString &event, const QJsonObject &properties = {}) = 0;
+    // Sends the queued events now.
+    virtual QCoro::Task<> flush() = 0;
+    // The user's choice in the settings; it is kept for later runs.
+    virtual QCoro::Task<> optIn() = 0;
+    virtual QCoro::Task<> optOut() = 0;
+    [[nodiscard]] virtual bool isEnabled() const = 0;
     // Sizes and pixel ratios of the connected monitors, sent with "App Opened".
     [[nodiscard]] virtual QJsonObject displayProperties() const = 0;
-};
-
-// Records nothing; stands in until the analytics service exists.
-class NoUsageAnalytics final : public UsageAnalytics
-{
-public:
-    QCoro::Task<> initialize() override { co_return; }
-    QCoro::Task<> identify(QString, std::optional<QString>, std::optional<QString>) override { co_return; }
-    void track(const QString &, const QJsonObject &) override { }
-    [[nodiscard]] QJsonObject displayProperties() const override { return {}; }
 };
 
 } // namespace korvalen

@@ -1,3 +1,4 @@
+#include "core/services/analytics/analytics_service.h"
 #include "core/services/dialog_service.h"
 #include "core/services/live_notifications.h"
 #include "core/services/navigation_service.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void storageIsSecureStorage();
     void lookupMakesOnlyWhatIsNeeded();
     void servicesShareOneStore();
+    void analyticsIsUsageAnalytics();
 };
 
 void TestServiceLocator::lazySingletons()
@@ -189,6 +191,15 @@ void TestServiceLocator::servicesShareOneStore()
     QVERIFY(QCoro::waitFor(parse->userLoggedIn()));
     QCOMPARE(parse->currentUser().objectId(), u"u1"_s);
     QCOMPARE(locator.get<SecureStorageService>()->userId(), std::optional(u"u1"_s));
+}
+
+void TestServiceLocator::analyticsIsUsageAnalytics()
+{
+    ServiceLocator locator;
+    setupLocator(locator, inMemory());
+    UsageAnalytics *analytics = locator.get<UsageAnalytics>();
+    QVERIFY(analytics);
+    QCOMPARE(analytics, static_cast<UsageAnalytics *>(locator.get<AnalyticsService>()));
 }
 
 QTEST_GUILESS_MAIN(TestServiceLocator)

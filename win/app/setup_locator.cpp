@@ -1,6 +1,8 @@
 #include "win/app/setup_locator.h"
 
 #include "core/parse/parse_client.h"
+#include "core/services/analytics/analytics_service.h"
+#include "core/services/analytics/ip_address_service.h"
 #include "core/services/app_lifecycle.h"
 #include "core/services/auth/bitbucket_auth_service.h"
 #include "core/services/auth/browser_auth_flow.h"
@@ -15,6 +17,7 @@
 #include "core/services/notifications/notification_service.h"
 #include "core/services/navigation_service.h"
 #include "core/services/parse_service.h"
+#include "core/services/platform_config.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/sidebar_service.h"
 #include "core/services/storage_service.h"
@@ -28,7 +31,25 @@
 
 #include <QDesktopServices>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace korvalen {
+
+namespace {
+
+// The monitors for the analytics' "App Opened", in device pixels as core expects them.
+QList<DisplayInfo> connectedDisplays()
+{
+    QList<DisplayInfo> displays;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        displays.append({(QSizeF(screen->size()) * ratio).toSize(), ratio});
+    }
+    return displays;
+}
+
+} // namespace
 
 LocatorOptions defaultLocatorOptions()
 {
@@ -112,9 +133,14 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
     registry.registerLazySingleton<GitAuthService>([platforms](ServiceLocator &services) {
         return std::make_unique<GitAuthService>(platforms, services.get<BrowserAuthFlow>());
     });
-    // Stand-in until the analytics service exists.
-    registry.registerLazySingleton<UsageAnalytics>(
-        [](ServiceLocator &) { return std::make_unique<NoUsageAnalytics>(); });
+    registry.registerLazySingleton<IpAddressService>(
+        [](ServiceLocator &) { return std::make_unique<IpAddressService>(AnalyticsConfig::fromBuild().ipEchoUrl); });
+    registry.registerLazySingleton<AnalyticsService>([](ServiceLocator &services) {
+        return std::make_unique<AnalyticsService>(services.get<IpAddressService>(), services.get<SecureStorageService>(),
+                                                  services.get<AppLifecycle>(), AnalyticsConfig::fromBuild(),
+                                                  connectedDisplays);
+    });
+    registry.registerAlias<UsageAnalytics, AnalyticsService>();
 }
 
 } // namespace korvalen

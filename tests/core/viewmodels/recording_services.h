@@ -84,6 +84,10 @@ struct RecordingAnalytics : UsageAnalytics
         *log << u"track %1"_s.arg(event);
         lastProperties = properties;
     }
+    QCoro::Task<> flush() override { co_return; }
+    QCoro::Task<> optIn() override { co_return; }
+    QCoro::Task<> optOut() override { co_return; }
+    [[nodiscard]] bool isEnabled() const override { return true; }
     [[nodiscard]] QJsonObject displayProperties() const override { return {{u"monitor1Size"_s, u"1600x1000"_s}}; }
 
     QStringList *log;
