@@ -2,6 +2,8 @@
 #include "core/services/live_notifications.h"
 #include "core/services/navigation_service.h"
 #include "core/services/parse_service.h"
+#include "core/services/platforms/cloud_vendor_api_service.h"
+#include "core/services/platforms/git_api_service.h"
 #include "core/services/secret_store.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/sidebar_service.h"
@@ -78,6 +80,7 @@ private Q_SLOTS:
     void storageIsSecureStorage();
     void lookupMakesOnlyWhatIsNeeded();
     void servicesShareOneStore();
+    void platformServices();
 };
 
 void TestServiceLocator::lazySingletons()
@@ -189,6 +192,17 @@ void TestServiceLocator::servicesShareOneStore()
     QVERIFY(QCoro::waitFor(parse->userLoggedIn()));
     QCOMPARE(parse->currentUser().objectId(), u"u1"_s);
     QCOMPARE(locator.get<SecureStorageService>()->userId(), std::optional(u"u1"_s));
+}
+
+void TestServiceLocator::platformServices()
+{
+    ServiceLocator locator;
+    setupLocator(locator, inMemory());
+    QVERIFY(!locator.isCreated<GitApiService>());
+    QVERIFY(locator.get<GitApiService>());
+    // The prompt goes through the backend client the registry made.
+    QVERIFY(dynamic_cast<CloudVendorApiService *>(locator.get<VendorApiService>()));
+    QVERIFY(locator.isCreated<ParseService>());
 }
 
 QTEST_GUILESS_MAIN(TestServiceLocator)
