@@ -64,6 +64,15 @@ inline QByteArray describe(const std::exception_ptr &error)
     }
 }
 
+inline Repository repositoryOf(Platform platform, const QString &fullName)
+{
+    Repository repository;
+    repository.platform = platform;
+    repository.name = fullName;
+    repository.fullName = fullName;
+    return repository;
+}
+
 template<typename E>
 std::optional<E> errorAs(const std::exception_ptr &error)
 {
@@ -80,7 +89,12 @@ std::optional<E> errorAs(const std::exception_ptr &error)
 
 inline Account oauthAccount(Platform platform, const QString &token = u"secret-token"_s)
 {
-    return {.platform = platform, .authentication = Authentication::oauth2, .username = u"octo"_s, .token = token};
+    Account account;
+    account.platform = platform;
+    account.authentication = Authentication::oauth2;
+    account.username = u"octo"_s;
+    account.token = token;
+    return account;
 }
 
 // "path?query" of every request, in order.
@@ -138,7 +152,7 @@ inline QCoro::Task<bool> callOperation(PlatformApiService &service, QString oper
     [[maybe_unused]] auto &name = *name##Outcome.value
 
 // Awaits `task`, which must fail with `Type`, into `name`.
-#define AWAIT_ERROR(name, Type, task)                                                                                  \
+#define AWAIT_THROWS(name, Type, task)                                                                                  \
     const auto name##Outcome = ::korvalen::testing::run(task);                                                         \
     QVERIFY2(name##Outcome.finished, "no answer within the time-out");                                                 \
     const auto name##Error = ::korvalen::testing::errorAs<Type>(name##Outcome.error);                                  \

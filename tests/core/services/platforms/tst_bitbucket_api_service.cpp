@@ -168,8 +168,11 @@ void TestBitbucketApiService::commitFiles()
     AWAIT_VALUE(result, service.getCommitFiles(testing::oauthAccount(Platform::bitbucket), u"octo"_s, u"hello"_s,
                                                u"abc1234"_s));
     QCOMPARE(describe(result), files);
+    const auto renamed = std::find_if(result.cbegin(), result.cend(),
+                                      [](const CommitFile &file) { return file.filename == "src/new_name.h"_L1; });
+    QVERIFY(renamed != result.cend());
     if (diff.status == 200)
-        QCOMPARE(result.at(3).patch, std::optional(u"@@ -1 +1 @@\n-#pragma once // old\n+#pragma once"_s));
+        QCOMPARE(renamed->patch, std::optional(u"@@ -1 +1 @@\n-#pragma once // old\n+#pragma once"_s));
 }
 
 void TestBitbucketApiService::pullRequestFilesFollowNext()

@@ -90,7 +90,9 @@ void TestCloudVendorApiService::sendsThePromptToTheFunction()
     QCOMPARE(request.header("X-Parse-Application-Id"), QByteArray("app-id"));
     QCOMPARE(request.header("X-Parse-Client-Key"), QByteArray("client-key"));
     QVERIFY(!request.hasHeader("X-Parse-Session-Token")); // nobody is signed in
-    QCOMPARE(request.body, QByteArray(R"({"prompt":"Review \"this\"\n","model":"claude-x","vendor":"anthropic"})"));
+    // The prompt's quote and line break arrive escaped; the keys in the documented order.
+    QCOMPARE(request.body,
+             QByteArray("{\"prompt\":\"Review \\\"this\\\"\\n\",\"model\":\"claude-x\",\"vendor\":\"anthropic\"}"));
 }
 
 void TestCloudVendorApiService::readsTheResult_data()
@@ -126,7 +128,7 @@ void TestCloudVendorApiService::failureCarriesStatusAndBody()
     m_server.on("POST", kFunction, FakeResponse::json(body, 502));
     Backend backend(fakeBackend(m_server));
     CloudVendorApiService vendor(&backend.service);
-    AWAIT_ERROR(error, PlatformApiError, vendor.sendPrompt(u"claude-x"_s, u"prompt"_s, u"anthropic"_s));
+    AWAIT_THROWS(error, PlatformApiError, vendor.sendPrompt(u"claude-x"_s, u"prompt"_s, u"anthropic"_s));
     QCOMPARE(error.statusCode(), 502);
     QCOMPARE(error.toString(), u"sendAiPrompt failed (502): "_s + QString::fromUtf8(body));
 }
@@ -136,7 +138,7 @@ void TestCloudVendorApiService::emptyVendorFailsAtOnce()
     m_server.clearRequests();
     Backend backend(fakeBackend(m_server));
     CloudVendorApiService vendor(&backend.service);
-    AWAIT_ERROR(error, std::invalid_argument, vendor.sendPrompt(u"claude-x"_s, u"prompt"_s, QString()));
+    AWAIT_THROWS(error, std::invalid_argument, vendor.sendPrompt(u"claude-x"_s, u"prompt"_s, QString()));
     QCOMPARE(QString::fromUtf8(error.what()), u"vendor is required for CloudVendorApiService"_s);
     QVERIFY(m_server.requests().isEmpty());
 }
@@ -168,7 +170,7 @@ void TestCloudVendorApiService::throughTheBackendToAVendor()
     QCOMPARE(sent.value("messages"_L1)[0]["content"_L1].toString(), u"Review this diff"_s);
 
     anthropic.on("POST", "/v1/messages", FakeResponse::json(R"({"error":{"message":"Overloaded"}})", 500));
-    AWAIT_ERROR(error, PlatformApiError, vendor.sendPrompt(u"claude-test"_s, u"Again"_s, u"anthropic"_s));
+    AWAIT_THROWS(error, PlatformApiError, vendor.sendPrompt(u"claude-test"_s, u"Again"_s, u"anthropic"_s));
     QCOMPARE(error.statusCode(), 502);
     QVERIFY2(error.message().startsWith("sendAiPrompt failed (502): "_L1), qPrintable(error.message()));
     QVERIFY2(error.message().contains("Overloaded"_L1), qPrintable(error.message()));

@@ -43,13 +43,14 @@ private:
     FakeHttpServer m_github;
     FakeHttpServer m_bitbucket;
     FakeHttpServer m_gitlab;
-    PlatformConfig m_config{.githubApiUrl = m_github.url(),
-                            .gitlabApiUrl = m_gitlab.url(),
-                            .bitbucketApiUrl = m_bitbucket.url()};
+    PlatformConfig m_config;
 };
 
 void TestGitApiService::init()
 {
+    m_config.githubApiUrl = m_github.url();
+    m_config.bitbucketApiUrl = m_bitbucket.url();
+    m_config.gitlabApiUrl = m_gitlab.url();
     for (FakeHttpServer *server : {&m_github, &m_bitbucket, &m_gitlab}) {
         server->clearRequests();
         server->otherwise([](const RecordedRequest &) { return FakeResponse::json("[]"); });
@@ -73,8 +74,8 @@ void TestGitApiService::malformedFullNameSendsNothing()
     QFETCH(QString, fullName);
 
     GitApiService service(m_config);
-    const Repository repository{.platform = platform, .name = fullName, .fullName = fullName};
-    AWAIT_ERROR(error, std::invalid_argument, service.getCommits(std::nullopt, repository));
+    const Repository repository = testing::repositoryOf(platform, fullName);
+    AWAIT_THROWS(error, std::invalid_argument, service.getCommits(std::nullopt, repository));
     QCOMPARE(QString::fromUtf8(error.what()), u"Invalid repository fullName format: "_s + fullName);
     QVERIFY(m_github.requests().isEmpty());
     QVERIFY(m_bitbucket.requests().isEmpty());
@@ -105,7 +106,7 @@ void TestGitApiService::dispatchesByPlatform()
     QFETCH(QString, expected);
 
     GitApiService service(m_config);
-    const Repository repository{.platform = platform, .name = fullName, .fullName = fullName};
+    const Repository repository = testing::repositoryOf(platform, fullName);
     testing::run(service.getPullRequests(std::nullopt, repository, 50));
 
     QStringList seen;

@@ -25,9 +25,9 @@ QByteArray commitsPage(int count)
     QJsonArray items;
     for (int i = 0; i < count; ++i) {
         items.append(QJsonObject{
-            {"sha"_L1, u"%1"_s.arg(i, 40, 10, u'0')},
-            {"html_url"_L1, u"https://github.com/octo/hello/commit/1"_s},
-            {"commit"_L1, QJsonObject{{"message"_L1, u"Change"_s}}},
+            {u"sha"_s, u"%1"_s.arg(i, 40, 10, QChar(u'0'))},
+            {u"html_url"_s, u"https://github.com/octo/hello/commit/1"_s},
+            {u"commit"_s, QJsonObject{{u"message"_s, u"Change"_s}}},
         });
     }
     return QJsonDocument(items).toJson(QJsonDocument::Compact);
@@ -173,7 +173,7 @@ void TestGithubApiService::failures()
     const std::optional<Account> account =
         withAccount ? std::optional(testing::oauthAccount(Platform::github)) : std::nullopt;
 
-    AWAIT_ERROR(error, PlatformApiError, service.getRepositoryCommits(account, u"octo"_s, u"hello"_s, 1, 30, {}));
+    AWAIT_THROWS(error, PlatformApiError, service.getRepositoryCommits(account, u"octo"_s, u"hello"_s, 1, 30, {}));
     QCOMPARE(error.statusCode(), status);
     const auto auth = testing::errorAs<ApiAuthException>(errorOutcome.error);
     if (authMessage.isEmpty()) {
@@ -225,7 +225,7 @@ void TestGithubApiService::fileContentWithoutAccountRaisesAuth()
 {
     m_server.on("GET", "/repos/octo/hello/contents/missing.txt", FakeResponse::json(R"({"message":"Not Found"})", 404));
     GithubApiService service(m_server.url());
-    AWAIT_ERROR(error, ApiAuthException,
+    AWAIT_THROWS(error, ApiAuthException,
                 service.getFileContent(std::nullopt, u"octo"_s, u"hello"_s, u"missing.txt"_s, u"main"_s));
     QCOMPARE(error.toString(),
              u"ApiAuthException(404): Repository not found — it may be private or require authentication"_s);
@@ -264,7 +264,7 @@ void TestGithubApiService::oneBadItemFailsTheList()
     pulls.append(broken);
     m_server.on("GET", "/repos/octo/hello/pulls", FakeResponse::json(QJsonDocument(pulls).toJson()));
     GithubApiService service(m_server.url());
-    AWAIT_ERROR(error, PlatformApiError,
+    AWAIT_THROWS(error, PlatformApiError,
                 service.getRepositoryPullRequests(std::nullopt, u"octo"_s, u"hello"_s, 1, 30, u"all"_s));
     QCOMPARE(error.kind(), Kind::badAnswer);
     QVERIFY2(error.message().contains("html_url"_L1), qPrintable(error.message()));

@@ -107,7 +107,7 @@ void TestGitlabApiService::refusalWithoutAccountRaisesAuth()
 {
     m_server.on("GET", "/projects/octo%2Fhello/merge_requests", FakeResponse::json(R"({"message":"401"})", 401));
     GitlabApiService service(m_server.url());
-    AWAIT_ERROR(error, ApiAuthException,
+    AWAIT_THROWS(error, ApiAuthException,
                 service.getRepositoryPullRequests(std::nullopt, u"octo"_s, u"hello"_s, 1, 30, u"all"_s));
     QCOMPARE(error.statusCode(), 401);
     QCOMPARE(error.message(), u"Authentication required to access this resource"_s);
