@@ -73,8 +73,8 @@ QList<CommitFile> withPatches(QList<CommitFile> files, const QList<FilePatch> &p
         return files;
     }
     for (CommitFile &file : files) {
-        const auto found = std::find_if(patches.begin(), patches.end(),
-                                        [&file](const FilePatch &each) { return each.path == file.filename; });
+        const auto found = std::find_if(
+            patches.begin(), patches.end(), [&file](const FilePatch &each) { return each.path == file.filename; });
         if (found != patches.end())
             file.patch = found->patch;
     }
@@ -95,8 +95,8 @@ QCoro::Task<QString> BitbucketApiService::getRaw(std::optional<Account> account,
     co_return co_await m_http.getText(std::move(raw));
 }
 
-QCoro::Task<QList<Repository>> BitbucketApiService::getUserRepositories(std::optional<Account> account,
-                                                                        int /*page*/, int /*perPage*/)
+QCoro::Task<QList<Repository>> BitbucketApiService::getUserRepositories(
+    std::optional<Account> account, int /*page*/, int /*perPage*/)
 {
     const QueryList query{
         {u"role"_s, u"member"_s}, {u"page"_s, u"1"_s}, {u"pagelen"_s, u"30"_s}, {u"sort"_s, u"-updated_on"_s}};
@@ -104,9 +104,8 @@ QCoro::Task<QList<Repository>> BitbucketApiService::getUserRepositories(std::opt
     co_return platform_json::readList(valuesOf(answer), &Repository::fromBitbucketJson);
 }
 
-QCoro::Task<QList<Commit>> BitbucketApiService::getRepositoryCommits(std::optional<Account> account, QString owner,
-                                                                     QString repo, int page, int perPage,
-                                                                     std::optional<QString> sha)
+QCoro::Task<QList<Commit>> BitbucketApiService::getRepositoryCommits(
+    std::optional<Account> account, QString owner, QString repo, int page, int perPage, std::optional<QString> sha)
 {
     QueryList query{{u"page"_s, number(page)}, {u"pagelen"_s, number(perPage)}};
     if (sha)
@@ -115,16 +114,16 @@ QCoro::Task<QList<Commit>> BitbucketApiService::getRepositoryCommits(std::option
     co_return platform_json::readList(valuesOf(answer), &Commit::fromBitbucketJson);
 }
 
-QCoro::Task<Commit> BitbucketApiService::getCommit(std::optional<Account> account, QString owner, QString repo,
-                                                   QString sha)
+QCoro::Task<Commit> BitbucketApiService::getCommit(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
     const QJsonValue answer =
         co_await m_http.getJson(request(account, repoPath(owner, repo) + u"/commit/"_s + encodePath(sha)));
     co_return platform_json::readObject(answer, &Commit::fromBitbucketJson);
 }
 
-QCoro::Task<QList<CommitFile>> BitbucketApiService::getCommitFiles(std::optional<Account> account, QString owner,
-                                                                   QString repo, QString sha)
+QCoro::Task<QList<CommitFile>> BitbucketApiService::getCommitFiles(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
     QList<CommitFile> files;
     try {
@@ -147,16 +146,15 @@ QCoro::Task<QList<CommitFile>> BitbucketApiService::getCommitFiles(std::optional
     co_return files;
 }
 
-QCoro::Task<QList<Comment>> BitbucketApiService::getCommitComments(std::optional<Account> account, QString owner,
-                                                                   QString repo, QString sha)
+QCoro::Task<QList<Comment>> BitbucketApiService::getCommitComments(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
     const QString path = repoPath(owner, repo) + u"/commit/"_s + encodePath(sha) + u"/comments"_s;
     const QJsonValue answer = co_await m_http.getJson(request(account, path));
     co_return platform_json::readList(valuesOf(answer), &Comment::fromBitbucketJson);
 }
 
-QCoro::Task<QStringList> BitbucketApiService::getBranches(std::optional<Account> account, QString owner,
-                                                          QString repo)
+QCoro::Task<QStringList> BitbucketApiService::getBranches(std::optional<Account> account, QString owner, QString repo)
 {
     const QueryList query{{u"pagelen"_s, number(kLargestPage)}};
     const QString path = repoPath(owner, repo) + u"/refs/branches"_s;
@@ -164,9 +162,8 @@ QCoro::Task<QStringList> BitbucketApiService::getBranches(std::optional<Account>
     co_return platform_json::readBranchNames(answer);
 }
 
-QCoro::Task<QList<PullRequest>> BitbucketApiService::getRepositoryPullRequests(std::optional<Account> account,
-                                                                               QString owner, QString repo, int page,
-                                                                               int perPage, QString /*state*/)
+QCoro::Task<QList<PullRequest>> BitbucketApiService::getRepositoryPullRequests(
+    std::optional<Account> account, QString owner, QString repo, int page, int perPage, QString /*state*/)
 {
     // No state: Bitbucket then answers with the open pull requests.
     const QueryList query{{u"page"_s, number(page)}, {u"pagelen"_s, number(perPage)}};
@@ -175,9 +172,8 @@ QCoro::Task<QList<PullRequest>> BitbucketApiService::getRepositoryPullRequests(s
     co_return platform_json::readList(valuesOf(answer), &PullRequest::fromBitbucketJson);
 }
 
-QCoro::Task<QList<Commit>> BitbucketApiService::getPullRequestCommits(std::optional<Account> account, QString owner,
-                                                                      QString repo, int number, int /*page*/,
-                                                                      int /*perPage*/)
+QCoro::Task<QList<Commit>> BitbucketApiService::getPullRequestCommits(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     const QueryList query{{u"pagelen"_s, QString::number(kLargestCommitPage)}};
     const QString path = pullRequestPath(owner, repo, number) + u"/commits"_s;
@@ -185,9 +181,8 @@ QCoro::Task<QList<Commit>> BitbucketApiService::getPullRequestCommits(std::optio
     co_return platform_json::readList(answer, &Commit::fromBitbucketJson);
 }
 
-QCoro::Task<QList<CommitFile>> BitbucketApiService::getPullRequestFiles(std::optional<Account> account,
-                                                                        QString owner, QString repo, int number,
-                                                                        int /*page*/, int /*perPage*/)
+QCoro::Task<QList<CommitFile>> BitbucketApiService::getPullRequestFiles(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     const QueryList query{{u"page"_s, u"1"_s}, {u"pagelen"_s, QString::number(kLargestPage)}};
     const QString path = pullRequestPath(owner, repo, number);
@@ -207,9 +202,8 @@ QCoro::Task<QList<CommitFile>> BitbucketApiService::getPullRequestFiles(std::opt
     co_return files;
 }
 
-QCoro::Task<QList<Comment>> BitbucketApiService::getPullRequestComments(std::optional<Account> account,
-                                                                        QString owner, QString repo, int number,
-                                                                        int /*page*/, int /*perPage*/)
+QCoro::Task<QList<Comment>> BitbucketApiService::getPullRequestComments(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     const QueryList query{{u"page"_s, u"1"_s}, {u"pagelen"_s, QString::number(kLargestPage)}};
     const QString path = pullRequestPath(owner, repo, number) + u"/comments"_s;
@@ -217,9 +211,8 @@ QCoro::Task<QList<Comment>> BitbucketApiService::getPullRequestComments(std::opt
     co_return platform_json::readList(answer, &Comment::fromBitbucketJson);
 }
 
-QCoro::Task<std::optional<QString>> BitbucketApiService::getFileContent(std::optional<Account> account,
-                                                                        QString owner, QString repo, QString path,
-                                                                        QString ref)
+QCoro::Task<std::optional<QString>> BitbucketApiService::getFileContent(
+    std::optional<Account> account, QString owner, QString repo, QString path, QString ref)
 {
     std::optional<QString> text;
     try {

@@ -14,14 +14,24 @@ namespace {
 
 // git's header lines of a file section, which are not part of its hunks.
 constexpr std::array kHeaderPrefixes{
-    "index "_L1, "--- "_L1, "+++ "_L1, "similarity index"_L1, "rename from"_L1, "rename to"_L1,
-    "copy from"_L1, "copy to"_L1, "new file mode"_L1, "deleted file mode"_L1, "old mode"_L1, "new mode"_L1,
+    "index "_L1,
+    "--- "_L1,
+    "+++ "_L1,
+    "similarity index"_L1,
+    "rename from"_L1,
+    "rename to"_L1,
+    "copy from"_L1,
+    "copy to"_L1,
+    "new file mode"_L1,
+    "deleted file mode"_L1,
+    "old mode"_L1,
+    "new mode"_L1,
 };
 
 bool isHeaderLine(const QString &line)
 {
     return std::any_of(kHeaderPrefixes.begin(), kHeaderPrefixes.end(),
-                       [&line](QLatin1StringView prefix) { return line.startsWith(prefix); });
+        [&line](QLatin1StringView prefix) { return line.startsWith(prefix); });
 }
 
 void store(QList<FilePatch> &patches, const QString &path, const QString &buffer)

@@ -35,8 +35,8 @@ QByteArray jsonString(const QString &text)
 // The keys in the order the backend documents them, which a QJsonObject would sort.
 QByteArray promptBody(const QString &prompt, const QString &model, const QString &vendor)
 {
-    return "{\"prompt\":" + jsonString(prompt) + ",\"model\":" + jsonString(model) + ",\"vendor\":"
-        + jsonString(vendor) + '}';
+    return "{\"prompt\":" + jsonString(prompt) + ",\"model\":" + jsonString(model) + ",\"vendor\":" + jsonString(vendor)
+        + '}';
 }
 
 int tokenCount(const QJsonObject &result, QLatin1StringView key)
@@ -79,8 +79,7 @@ QCoro::Task<TokenUsageResult> CloudVendorApiService::sendPrompt(QString model, Q
         reply->abort();
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeout).count();
         qCWarning(lcVendor) << "sendAiPrompt got no answer within" << seconds << "s";
-        throw PlatformApiError(PlatformApiError::Kind::timeout, 0,
-                               u"sendAiPrompt timed out after %1 s"_s.arg(seconds));
+        throw PlatformApiError(PlatformApiError::Kind::timeout, 0, u"sendAiPrompt timed out after %1 s"_s.arg(seconds));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -93,14 +92,14 @@ QCoro::Task<TokenUsageResult> CloudVendorApiService::sendPrompt(QString model, Q
     if (statusCode >= 400) {
         // The backend's own message, for the screen; never logged.
         throw PlatformApiError(PlatformApiError::fromStatus(statusCode).kind(), statusCode,
-                               u"sendAiPrompt failed (%1): %2"_s.arg(statusCode).arg(QString::fromUtf8(body)));
+            u"sendAiPrompt failed (%1): %2"_s.arg(statusCode).arg(QString::fromUtf8(body)));
     }
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         throw PlatformApiError::badAnswer(u"sendAiPrompt did not answer a JSON object"_s);
     const QJsonObject result = document.object().value("result"_L1).toObject();
     TokenUsageResult usage{result.value("text"_L1).toString(), tokenCount(result, "inputTokens"_L1),
-                           tokenCount(result, "outputTokens"_L1)};
+        tokenCount(result, "outputTokens"_L1)};
     co_return usage;
 }
 

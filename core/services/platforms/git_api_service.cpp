@@ -54,8 +54,8 @@ QCoro::Task<QList<Repository>> GitApiService::getRepositories(Account account)
     co_return co_await client.getUserRepositories(std::move(account), 1, 30);
 }
 
-QCoro::Task<QList<Commit>> GitApiService::getCommits(std::optional<Account> account, Repository repository, int page,
-                                                     int perPage, std::optional<QString> sha)
+QCoro::Task<QList<Commit>> GitApiService::getCommits(
+    std::optional<Account> account, Repository repository, int page, int perPage, std::optional<QString> sha)
 {
     const RepositoryParts parts = partsOf(repository);
     co_return co_await clientFor(repository.platform)
@@ -68,16 +68,15 @@ QCoro::Task<Commit> GitApiService::getCommit(std::optional<Account> account, Rep
     co_return co_await clientFor(repository.platform).getCommit(std::move(account), parts.owner, parts.repo, sha);
 }
 
-QCoro::Task<QList<CommitFile>> GitApiService::getCommitFiles(std::optional<Account> account, Repository repository,
-                                                             QString sha)
+QCoro::Task<QList<CommitFile>> GitApiService::getCommitFiles(
+    std::optional<Account> account, Repository repository, QString sha)
 {
     const RepositoryParts parts = partsOf(repository);
-    co_return co_await clientFor(repository.platform)
-        .getCommitFiles(std::move(account), parts.owner, parts.repo, sha);
+    co_return co_await clientFor(repository.platform).getCommitFiles(std::move(account), parts.owner, parts.repo, sha);
 }
 
-QCoro::Task<QList<Comment>> GitApiService::getCommitComments(std::optional<Account> account, Repository repository,
-                                                             QString sha)
+QCoro::Task<QList<Comment>> GitApiService::getCommitComments(
+    std::optional<Account> account, Repository repository, QString sha)
 {
     const RepositoryParts parts = partsOf(repository);
     co_return co_await clientFor(repository.platform)
@@ -90,40 +89,40 @@ QCoro::Task<QStringList> GitApiService::getBranches(std::optional<Account> accou
     co_return co_await clientFor(repository.platform).getBranches(std::move(account), parts.owner, parts.repo);
 }
 
-QCoro::Task<QList<PullRequest>> GitApiService::getPullRequests(std::optional<Account> account, Repository repository,
-                                                               int perPage, int page)
+QCoro::Task<QList<PullRequest>> GitApiService::getPullRequests(
+    std::optional<Account> account, Repository repository, int perPage, int page)
 {
     const RepositoryParts parts = partsOf(repository);
     co_return co_await clientFor(repository.platform)
         .getRepositoryPullRequests(std::move(account), parts.owner, parts.repo, page, perPage, u"all"_s);
 }
 
-QCoro::Task<QList<CommitFile>> GitApiService::getPullRequestFiles(std::optional<Account> account,
-                                                                  Repository repository, int number)
+QCoro::Task<QList<CommitFile>> GitApiService::getPullRequestFiles(
+    std::optional<Account> account, Repository repository, int number)
 {
     const RepositoryParts parts = partsOf(repository);
     co_return co_await clientFor(repository.platform)
         .getPullRequestFiles(std::move(account), parts.owner, parts.repo, number, 1, 30);
 }
 
-QCoro::Task<QList<Commit>> GitApiService::getPullRequestCommits(std::optional<Account> account, Repository repository,
-                                                                int number)
+QCoro::Task<QList<Commit>> GitApiService::getPullRequestCommits(
+    std::optional<Account> account, Repository repository, int number)
 {
     const RepositoryParts parts = partsOf(repository);
     co_return co_await clientFor(repository.platform)
         .getPullRequestCommits(std::move(account), parts.owner, parts.repo, number, 1, 30);
 }
 
-QCoro::Task<QList<Comment>> GitApiService::getPullRequestComments(std::optional<Account> account,
-                                                                  Repository repository, int number)
+QCoro::Task<QList<Comment>> GitApiService::getPullRequestComments(
+    std::optional<Account> account, Repository repository, int number)
 {
     const RepositoryParts parts = partsOf(repository);
     co_return co_await clientFor(repository.platform)
         .getPullRequestComments(std::move(account), parts.owner, parts.repo, number, 1, 30);
 }
 
-QCoro::Task<std::optional<QString>> GitApiService::getFileContent(std::optional<Account> account,
-                                                                  Repository repository, QString path, QString ref)
+QCoro::Task<std::optional<QString>> GitApiService::getFileContent(
+    std::optional<Account> account, Repository repository, QString path, QString ref)
 {
     const RepositoryParts parts = partsOf(repository);
     co_return co_await clientFor(repository.platform)

@@ -38,22 +38,21 @@ QueryList firstLargestPage()
 } // namespace
 
 GithubApiService::GithubApiService(QUrl baseUrl)
-    : m_http(std::move(baseUrl),
-             {{"Accept", "application/vnd.github.v3+json"}, {"X-GitHub-Api-Version", "2022-11-28"}}, lcGithub)
+    : m_http(std::move(baseUrl), {{"Accept", "application/vnd.github.v3+json"}, {"X-GitHub-Api-Version", "2022-11-28"}},
+        lcGithub)
 {
 }
 
-QCoro::Task<QList<Repository>> GithubApiService::getUserRepositories(std::optional<Account> account, int /*page*/,
-                                                                     int /*perPage*/)
+QCoro::Task<QList<Repository>> GithubApiService::getUserRepositories(
+    std::optional<Account> account, int /*page*/, int /*perPage*/)
 {
     const QueryList query{{u"page"_s, u"1"_s}, {u"per_page"_s, u"30"_s}, {u"sort"_s, u"updated"_s}};
     const QJsonValue answer = co_await m_http.getJson(request(account, u"/user/repos"_s, query));
     co_return platform_json::readList(answer, &Repository::fromGithubJson);
 }
 
-QCoro::Task<QList<Commit>> GithubApiService::getRepositoryCommits(std::optional<Account> account, QString owner,
-                                                                  QString repo, int page, int perPage,
-                                                                  std::optional<QString> sha)
+QCoro::Task<QList<Commit>> GithubApiService::getRepositoryCommits(
+    std::optional<Account> account, QString owner, QString repo, int page, int perPage, std::optional<QString> sha)
 {
     QueryList query{{u"page"_s, number(page)}, {u"per_page"_s, number(perPage)}};
     if (sha)
@@ -62,16 +61,16 @@ QCoro::Task<QList<Commit>> GithubApiService::getRepositoryCommits(std::optional<
     co_return platform_json::readList(answer, &Commit::fromGithubJson);
 }
 
-QCoro::Task<Commit> GithubApiService::getCommit(std::optional<Account> account, QString owner, QString repo,
-                                                QString sha)
+QCoro::Task<Commit> GithubApiService::getCommit(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
     const QJsonValue answer =
         co_await m_http.getJson(request(account, repoPath(owner, repo) + u"/commits/"_s + encodePath(sha)));
     co_return platform_json::readObject(answer, &Commit::fromGithubJson);
 }
 
-QCoro::Task<QList<CommitFile>> GithubApiService::getCommitFiles(std::optional<Account> account, QString owner,
-                                                                QString repo, QString sha)
+QCoro::Task<QList<CommitFile>> GithubApiService::getCommitFiles(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
     const QJsonValue answer =
         co_await m_http.getJson(request(account, repoPath(owner, repo) + u"/commits/"_s + encodePath(sha)));
@@ -80,8 +79,8 @@ QCoro::Task<QList<CommitFile>> GithubApiService::getCommitFiles(std::optional<Ac
     co_return platform_json::readList(answer.toObject().value("files"_L1), &CommitFile::fromGithubJson);
 }
 
-QCoro::Task<QList<Comment>> GithubApiService::getCommitComments(std::optional<Account> account, QString owner,
-                                                                QString repo, QString sha)
+QCoro::Task<QList<Comment>> GithubApiService::getCommitComments(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
     const QJsonValue answer = co_await m_http.getJson(
         request(account, repoPath(owner, repo) + u"/commits/"_s + encodePath(sha) + u"/comments"_s));
@@ -96,38 +95,34 @@ QCoro::Task<QStringList> GithubApiService::getBranches(std::optional<Account> ac
     co_return platform_json::readBranchNames(answer);
 }
 
-QCoro::Task<QList<PullRequest>> GithubApiService::getRepositoryPullRequests(std::optional<Account> account,
-                                                                            QString owner, QString repo, int page,
-                                                                            int perPage, QString /*state*/)
+QCoro::Task<QList<PullRequest>> GithubApiService::getRepositoryPullRequests(
+    std::optional<Account> account, QString owner, QString repo, int page, int perPage, QString /*state*/)
 {
     const QueryList query{{u"page"_s, number(page)}, {u"per_page"_s, number(perPage)}, {u"state"_s, u"all"_s}};
     const QJsonValue answer = co_await m_http.getJson(request(account, repoPath(owner, repo) + u"/pulls"_s, query));
     co_return platform_json::readList(answer, &PullRequest::fromGithubJson);
 }
 
-QCoro::Task<QList<Commit>> GithubApiService::getPullRequestCommits(std::optional<Account> account, QString owner,
-                                                                   QString repo, int number, int /*page*/,
-                                                                   int /*perPage*/)
+QCoro::Task<QList<Commit>> GithubApiService::getPullRequestCommits(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     const QString path = repoPath(owner, repo) + u"/pulls/"_s + QString::number(number) + u"/commits"_s;
-    const QJsonArray answer = co_await m_http.getAllPages(request(account, path, firstLargestPage()),
-                                                          NextPage::linkHeader, kMaxPullRequestCommits);
+    const QJsonArray answer = co_await m_http.getAllPages(
+        request(account, path, firstLargestPage()), NextPage::linkHeader, kMaxPullRequestCommits);
     co_return platform_json::readList(answer, &Commit::fromGithubJson);
 }
 
-QCoro::Task<QList<CommitFile>> GithubApiService::getPullRequestFiles(std::optional<Account> account, QString owner,
-                                                                     QString repo, int number, int /*page*/,
-                                                                     int /*perPage*/)
+QCoro::Task<QList<CommitFile>> GithubApiService::getPullRequestFiles(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     const QString path = repoPath(owner, repo) + u"/pulls/"_s + QString::number(number) + u"/files"_s;
-    const QJsonArray answer = co_await m_http.getAllPages(request(account, path, firstLargestPage()),
-                                                          NextPage::linkHeader, kMaxPullRequestFiles);
+    const QJsonArray answer = co_await m_http.getAllPages(
+        request(account, path, firstLargestPage()), NextPage::linkHeader, kMaxPullRequestFiles);
     co_return platform_json::readList(answer, &CommitFile::fromGithubJson);
 }
 
-QCoro::Task<QList<Comment>> GithubApiService::getPullRequestComments(std::optional<Account> account, QString owner,
-                                                                     QString repo, int number, int /*page*/,
-                                                                     int /*perPage*/)
+QCoro::Task<QList<Comment>> GithubApiService::getPullRequestComments(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     // The conversation of the pull request, which GitHub keeps as the comments of its issue.
     const QString path = repoPath(owner, repo) + u"/issues/"_s + QString::number(number) + u"/comments"_s;
@@ -136,14 +131,14 @@ QCoro::Task<QList<Comment>> GithubApiService::getPullRequestComments(std::option
     co_return platform_json::readList(answer, &Comment::fromGithubJson);
 }
 
-QCoro::Task<std::optional<QString>> GithubApiService::getFileContent(std::optional<Account> account, QString owner,
-                                                                     QString repo, QString path, QString ref)
+QCoro::Task<std::optional<QString>> GithubApiService::getFileContent(
+    std::optional<Account> account, QString owner, QString repo, QString path, QString ref)
 {
     std::optional<QString> text;
     try {
         const QueryList query{{u"ref"_s, ref}};
-        const QJsonValue answer =
-            co_await m_http.getJson(request(account, repoPath(owner, repo) + u"/contents/"_s + encodePath(path), query));
+        const QJsonValue answer = co_await m_http.getJson(
+            request(account, repoPath(owner, repo) + u"/contents/"_s + encodePath(path), query));
         if (!answer.isObject())
             throw PlatformApiError::badAnswer(u"not a file"_s);
         const QJsonValue content = answer.toObject().value("content"_L1);
@@ -151,8 +146,8 @@ QCoro::Task<std::optional<QString>> GithubApiService::getFileContent(std::option
             if (!content.isString())
                 throw PlatformApiError::badAnswer(u"the content is not a text"_s);
             // GitHub wraps the Base64 over lines.
-            const auto bytes = QByteArray::fromBase64Encoding(content.toString().remove(u'\n').toLatin1(),
-                                                              QByteArray::AbortOnBase64DecodingErrors);
+            const auto bytes = QByteArray::fromBase64Encoding(
+                content.toString().remove(u'\n').toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!bytes)
                 throw PlatformApiError::badAnswer(u"the content is not Base64"_s);
             text = decodeUtf8(*bytes);

@@ -48,20 +48,17 @@ GitlabApiService::GitlabApiService(QUrl baseUrl)
 {
 }
 
-QCoro::Task<QList<Repository>> GitlabApiService::getUserRepositories(std::optional<Account> account, int /*page*/,
-                                                                     int /*perPage*/)
+QCoro::Task<QList<Repository>> GitlabApiService::getUserRepositories(
+    std::optional<Account> account, int /*page*/, int /*perPage*/)
 {
-    const QueryList query{{u"membership"_s, u"true"_s},
-                          {u"order_by"_s, u"last_activity_at"_s},
-                          {u"page"_s, u"1"_s},
-                          {u"per_page"_s, u"30"_s}};
+    const QueryList query{{u"membership"_s, u"true"_s}, {u"order_by"_s, u"last_activity_at"_s}, {u"page"_s, u"1"_s},
+        {u"per_page"_s, u"30"_s}};
     const QJsonValue answer = co_await m_http.getJson(request(account, u"/projects"_s, query));
     co_return platform_json::readList(answer, &Repository::fromGitlabJson);
 }
 
-QCoro::Task<QList<Commit>> GitlabApiService::getRepositoryCommits(std::optional<Account> account, QString owner,
-                                                                  QString repo, int page, int perPage,
-                                                                  std::optional<QString> sha)
+QCoro::Task<QList<Commit>> GitlabApiService::getRepositoryCommits(
+    std::optional<Account> account, QString owner, QString repo, int page, int perPage, std::optional<QString> sha)
 {
     QueryList query;
     if (sha)
@@ -73,25 +70,27 @@ QCoro::Task<QList<Commit>> GitlabApiService::getRepositoryCommits(std::optional<
     co_return platform_json::readList(answer, &Commit::fromGitlabJson);
 }
 
-QCoro::Task<Commit> GitlabApiService::getCommit(std::optional<Account> account, QString owner, QString repo,
-                                                QString sha)
+QCoro::Task<Commit> GitlabApiService::getCommit(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
     const QJsonValue answer = co_await m_http.getJson(request(account, commitPath(owner, repo, sha)));
     co_return platform_json::readObject(answer, &Commit::fromGitlabJson);
 }
 
-QCoro::Task<QList<CommitFile>> GitlabApiService::getCommitFiles(std::optional<Account> account, QString owner,
-                                                                QString repo, QString sha)
+QCoro::Task<QList<CommitFile>> GitlabApiService::getCommitFiles(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
-    const QJsonValue answer = co_await m_http.getJson(request(account, commitPath(owner, repo, sha) + u"/diff"_s));
+    // GitLab pages a commit's diff too, 20 files at a time unless asked for more.
+    const QueryList query{{u"per_page"_s, number(kLargestPage)}};
+    const QString path = commitPath(owner, repo, sha) + u"/diff"_s;
+    const QJsonArray answer = co_await m_http.getAllPages(request(account, path, query), NextPage::pageHeader);
     co_return platform_json::readList(answer, &CommitFile::fromGitlabJson);
 }
 
-QCoro::Task<QList<Comment>> GitlabApiService::getCommitComments(std::optional<Account> account, QString owner,
-                                                                QString repo, QString sha)
+QCoro::Task<QList<Comment>> GitlabApiService::getCommitComments(
+    std::optional<Account> account, QString owner, QString repo, QString sha)
 {
-    const QJsonValue answer =
-        co_await m_http.getJson(request(account, commitPath(owner, repo, sha) + u"/comments"_s));
+    const QJsonValue answer = co_await m_http.getJson(request(account, commitPath(owner, repo, sha) + u"/comments"_s));
     co_return platform_json::readList(answer, &Comment::fromGitlabJson);
 }
 
@@ -103,9 +102,8 @@ QCoro::Task<QStringList> GitlabApiService::getBranches(std::optional<Account> ac
     co_return platform_json::readBranchNames(answer);
 }
 
-QCoro::Task<QList<PullRequest>> GitlabApiService::getRepositoryPullRequests(std::optional<Account> account,
-                                                                            QString owner, QString repo, int page,
-                                                                            int perPage, QString /*state*/)
+QCoro::Task<QList<PullRequest>> GitlabApiService::getRepositoryPullRequests(
+    std::optional<Account> account, QString owner, QString repo, int page, int perPage, QString /*state*/)
 {
     const QueryList query{{u"state"_s, u"all"_s}, {u"page"_s, number(page)}, {u"per_page"_s, number(perPage)}};
     const QString path = projectPath(owner, repo) + u"/merge_requests"_s;
@@ -113,9 +111,8 @@ QCoro::Task<QList<PullRequest>> GitlabApiService::getRepositoryPullRequests(std:
     co_return platform_json::readList(answer, &PullRequest::fromGitlabJson);
 }
 
-QCoro::Task<QList<Commit>> GitlabApiService::getPullRequestCommits(std::optional<Account> account, QString owner,
-                                                                   QString repo, int number, int /*page*/,
-                                                                   int /*perPage*/)
+QCoro::Task<QList<Commit>> GitlabApiService::getPullRequestCommits(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     const QueryList query{{u"per_page"_s, QString::number(kLargestPage)}, {u"page"_s, u"1"_s}};
     const QString path = mergeRequestPath(owner, repo, number) + u"/commits"_s;
@@ -123,9 +120,8 @@ QCoro::Task<QList<Commit>> GitlabApiService::getPullRequestCommits(std::optional
     co_return platform_json::readList(answer, &Commit::fromGitlabJson);
 }
 
-QCoro::Task<QList<CommitFile>> GitlabApiService::getPullRequestFiles(std::optional<Account> account, QString owner,
-                                                                     QString repo, int number, int /*page*/,
-                                                                     int /*perPage*/)
+QCoro::Task<QList<CommitFile>> GitlabApiService::getPullRequestFiles(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     const QString path = mergeRequestPath(owner, repo, number) + u"/changes"_s;
     const QJsonValue answer = co_await m_http.getJson(request(account, path));
@@ -134,9 +130,8 @@ QCoro::Task<QList<CommitFile>> GitlabApiService::getPullRequestFiles(std::option
     co_return platform_json::readList(answer.toObject().value("changes"_L1), &CommitFile::fromGitlabJson);
 }
 
-QCoro::Task<QList<Comment>> GitlabApiService::getPullRequestComments(std::optional<Account> account, QString owner,
-                                                                     QString repo, int number, int /*page*/,
-                                                                     int /*perPage*/)
+QCoro::Task<QList<Comment>> GitlabApiService::getPullRequestComments(
+    std::optional<Account> account, QString owner, QString repo, int number, int /*page*/, int /*perPage*/)
 {
     const QueryList query{{u"page"_s, u"1"_s}, {u"per_page"_s, QString::number(kLargestPage)}};
     const QString path = mergeRequestPath(owner, repo, number) + u"/notes"_s;
@@ -144,8 +139,8 @@ QCoro::Task<QList<Comment>> GitlabApiService::getPullRequestComments(std::option
     co_return platform_json::readList(answer, &Comment::fromGitlabJson);
 }
 
-QCoro::Task<std::optional<QString>> GitlabApiService::getFileContent(std::optional<Account> account, QString owner,
-                                                                     QString repo, QString path, QString ref)
+QCoro::Task<std::optional<QString>> GitlabApiService::getFileContent(
+    std::optional<Account> account, QString owner, QString repo, QString path, QString ref)
 {
     std::optional<QString> text;
     try {

@@ -14,27 +14,25 @@ class GitlabApiService : public PlatformApiService
 public:
     explicit GitlabApiService(QUrl baseUrl);
 
-    QCoro::Task<QList<Repository>> getUserRepositories(std::optional<Account> account, int page,
-                                                       int perPage) override;
+    QCoro::Task<QList<Repository>> getUserRepositories(std::optional<Account> account, int page, int perPage) override;
     QCoro::Task<QList<Commit>> getRepositoryCommits(std::optional<Account> account, QString owner, QString repo,
-                                                    int page, int perPage, std::optional<QString> sha) override;
+        int page, int perPage, std::optional<QString> sha) override;
     QCoro::Task<Commit> getCommit(std::optional<Account> account, QString owner, QString repo, QString sha) override;
-    QCoro::Task<QList<CommitFile>> getCommitFiles(std::optional<Account> account, QString owner, QString repo,
-                                                  QString sha) override;
-    QCoro::Task<QList<Comment>> getCommitComments(std::optional<Account> account, QString owner, QString repo,
-                                                  QString sha) override;
+    QCoro::Task<QList<CommitFile>> getCommitFiles(
+        std::optional<Account> account, QString owner, QString repo, QString sha) override;
+    QCoro::Task<QList<Comment>> getCommitComments(
+        std::optional<Account> account, QString owner, QString repo, QString sha) override;
     QCoro::Task<QStringList> getBranches(std::optional<Account> account, QString owner, QString repo) override;
-    QCoro::Task<QList<PullRequest>> getRepositoryPullRequests(std::optional<Account> account, QString owner,
-                                                              QString repo, int page, int perPage,
-                                                              QString state) override;
-    QCoro::Task<QList<Commit>> getPullRequestCommits(std::optional<Account> account, QString owner, QString repo,
-                                                     int number, int page, int perPage) override;
-    QCoro::Task<QList<CommitFile>> getPullRequestFiles(std::optional<Account> account, QString owner, QString repo,
-                                                       int number, int page, int perPage) override;
-    QCoro::Task<QList<Comment>> getPullRequestComments(std::optional<Account> account, QString owner, QString repo,
-                                                       int number, int page, int perPage) override;
-    QCoro::Task<std::optional<QString>> getFileContent(std::optional<Account> account, QString owner, QString repo,
-                                                       QString path, QString ref) override;
+    QCoro::Task<QList<PullRequest>> getRepositoryPullRequests(
+        std::optional<Account> account, QString owner, QString repo, int page, int perPage, QString state) override;
+    QCoro::Task<QList<Commit>> getPullRequestCommits(
+        std::optional<Account> account, QString owner, QString repo, int number, int page, int perPage) override;
+    QCoro::Task<QList<CommitFile>> getPullRequestFiles(
+        std::optional<Account> account, QString owner, QString repo, int number, int page, int perPage) override;
+    QCoro::Task<QList<Comment>> getPullRequestComments(
+        std::optional<Account> account, QString owner, QString repo, int number, int page, int perPage) override;
+    QCoro::Task<std::optional<QString>> getFileContent(
+        std::optional<Account> account, QString owner, QString repo, QString path, QString ref) override;
 
 private:
     PlatformHttpClient m_http;

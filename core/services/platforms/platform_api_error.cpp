@@ -77,8 +77,8 @@ ApiAuthException::ApiAuthException(Kind kind, int statusCode, const QString &mes
 {
 }
 
-ApiAuthException ApiAuthException::fromResponse(int statusCode, const QByteArray &rateLimitRemaining,
-                                                const QByteArray &body)
+ApiAuthException ApiAuthException::fromResponse(
+    int statusCode, const QByteArray &rateLimitRemaining, const QByteArray &body)
 {
     if (isRateLimited(statusCode, rateLimitRemaining, body))
         return {Kind::rateLimited, statusCode, u"API rate limit exceeded — sign in for higher limits"_s};

@@ -159,8 +159,8 @@ QCoro::Task<PlatformResponse> PlatformHttpClient::send(QUrl url, PlatformRequest
         qCInfo(m_category()).noquote() << what << "answered HTTP" << response.status;
         const bool refusal = response.status == 401 || response.status == 403 || response.status == 404;
         if (!request.withAccount && refusal)
-            throw ApiAuthException::fromResponse(response.status, response.header("x-ratelimit-remaining"),
-                                                 response.body);
+            throw ApiAuthException::fromResponse(
+                response.status, response.header("x-ratelimit-remaining"), response.body);
         throw PlatformApiError::fromStatus(response.status);
     }
     qCDebug(m_category()).noquote() << what << "answered HTTP" << response.status << "with" << response.body.size()
@@ -200,9 +200,15 @@ QCoro::Task<QJsonArray> PlatformHttpClient::getAllPages(PlatformRequest request,
 
         std::optional<QUrl> next;
         switch (style) {
-        case NextPage::linkHeader: next = linkHeaderNext(response.header("Link")); break;
-        case NextPage::pageHeader: next = pageHeaderNext(response.header("X-Next-Page"), url); break;
-        case NextPage::bodyNext: next = bodyNext(body, url); break;
+        case NextPage::linkHeader:
+            next = linkHeaderNext(response.header("Link"));
+            break;
+        case NextPage::pageHeader:
+            next = pageHeaderNext(response.header("X-Next-Page"), url);
+            break;
+        case NextPage::bodyNext:
+            next = bodyNext(body, url);
+            break;
         }
         if (!next)
             break;

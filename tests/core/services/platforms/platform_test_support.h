@@ -152,9 +152,10 @@ inline QCoro::Task<bool> callOperation(PlatformApiService &service, QString oper
     [[maybe_unused]] auto &name = *name##Outcome.value
 
 // Awaits `task`, which must fail with `Type`, into `name`.
-#define AWAIT_THROWS(name, Type, task)                                                                                  \
+#define AWAIT_THROWS(name, Type, task)                                                                                 \
     const auto name##Outcome = ::korvalen::testing::run(task);                                                         \
     QVERIFY2(name##Outcome.finished, "no answer within the time-out");                                                 \
     const auto name##Error = ::korvalen::testing::errorAs<Type>(name##Outcome.error);                                  \
-    QVERIFY2(name##Error, ("expected " #Type ", got " + ::korvalen::testing::describe(name##Outcome.error)).constData()); \
+    QVERIFY2(                                                                                                          \
+        name##Error, ("expected " #Type ", got " + ::korvalen::testing::describe(name##Outcome.error)).constData());   \
     [[maybe_unused]] const Type &name = *name##Error

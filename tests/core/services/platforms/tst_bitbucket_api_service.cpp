@@ -67,15 +67,15 @@ void TestBitbucketApiService::requests_data()
                                   << QStringList{repo + u"/diffstat/abc1234"_s, repo + u"/diff/abc1234"_s};
     QTest::newRow("commit comments") << u"getCommitComments"_s << QStringList{repo + u"/commit/abc1234/comments"_s};
     QTest::newRow("branches") << u"getBranches"_s << QStringList{repo + u"/refs/branches?pagelen=100"_s};
-    QTest::newRow("pull requests, no state") << u"getRepositoryPullRequests"_s
-                                             << QStringList{repo + u"/pullrequests?page=2&pagelen=25"_s};
-    QTest::newRow("pull request commits") << u"getPullRequestCommits"_s
-                                          << QStringList{repo + u"/pullrequests/7/commits?pagelen=50"_s};
-    QTest::newRow("pull request files")
-        << u"getPullRequestFiles"_s
-        << QStringList{repo + u"/pullrequests/7/diffstat?page=1&pagelen=100"_s, repo + u"/pullrequests/7/diff"_s};
-    QTest::newRow("pull request comments") << u"getPullRequestComments"_s
-                                           << QStringList{repo + u"/pullrequests/7/comments?page=1&pagelen=100"_s};
+    QTest::newRow("pull requests, no state")
+        << u"getRepositoryPullRequests"_s << QStringList{repo + u"/pullrequests?page=2&pagelen=25"_s};
+    QTest::newRow("pull request commits")
+        << u"getPullRequestCommits"_s << QStringList{repo + u"/pullrequests/7/commits?pagelen=50"_s};
+    QTest::newRow("pull request files") << u"getPullRequestFiles"_s
+                                        << QStringList{repo + u"/pullrequests/7/diffstat?page=1&pagelen=100"_s,
+                                               repo + u"/pullrequests/7/diff"_s};
+    QTest::newRow("pull request comments")
+        << u"getPullRequestComments"_s << QStringList{repo + u"/pullrequests/7/comments?page=1&pagelen=100"_s};
     QTest::newRow("file content") << u"getFileContent"_s << QStringList{repo + u"/src/v1/docs/read%20me.md"_s};
 }
 
@@ -139,17 +139,17 @@ void TestBitbucketApiService::commitFiles_data()
     QTest::newRow("diffstat with patches from the diff")
         << diffstat << diff
         << QStringList{u"modified src/app.cpp +7 -2 patch"_s, u"added src/review.cpp +12 -0 patch"_s,
-                       u"removed src/legacy.cpp +0 -30"_s, u"renamed src/new_name.h +1 -1 patch"_s}
+               u"removed src/legacy.cpp +0 -30"_s, u"renamed src/new_name.h +1 -1 patch"_s}
         << QString();
     QTest::newRow("diffstat failed: files from the diff")
         << failed << diff
         << QStringList{u"modified src/app.cpp +1 -1 patch"_s, u"modified src/review.cpp +2 -0 patch"_s,
-                       u"modified src/new_name.h +1 -1 patch"_s, u"modified assets/logo.png +0 -0 patch"_s}
+               u"modified src/new_name.h +1 -1 patch"_s, u"modified assets/logo.png +0 -0 patch"_s}
         << u"Failed to fetch diffstat: Request failed (HTTP 500)"_s;
     QTest::newRow("diff failed: files without patches")
         << diffstat << failed
         << QStringList{u"modified src/app.cpp +7 -2"_s, u"added src/review.cpp +12 -0"_s,
-                       u"removed src/legacy.cpp +0 -30"_s, u"renamed src/new_name.h +1 -1"_s}
+               u"removed src/legacy.cpp +0 -30"_s, u"renamed src/new_name.h +1 -1"_s}
         << u"Failed to fetch diff content: Request failed (HTTP 500)"_s;
 }
 
@@ -165,11 +165,11 @@ void TestBitbucketApiService::commitFiles()
     BitbucketApiService service(m_server.url());
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-    AWAIT_VALUE(result, service.getCommitFiles(testing::oauthAccount(Platform::bitbucket), u"octo"_s, u"hello"_s,
-                                               u"abc1234"_s));
+    AWAIT_VALUE(result,
+        service.getCommitFiles(testing::oauthAccount(Platform::bitbucket), u"octo"_s, u"hello"_s, u"abc1234"_s));
     QCOMPARE(describe(result), files);
-    const auto renamed = std::find_if(result.cbegin(), result.cend(),
-                                      [](const CommitFile &file) { return file.filename == "src/new_name.h"_L1; });
+    const auto renamed = std::find_if(
+        result.cbegin(), result.cend(), [](const CommitFile &file) { return file.filename == "src/new_name.h"_L1; });
     QVERIFY(renamed != result.cend());
     if (diff.status == 200)
         QCOMPARE(renamed->patch, std::optional(u"@@ -1 +1 @@\n-#pragma once // old\n+#pragma once"_s));
@@ -185,24 +185,24 @@ void TestBitbucketApiService::pullRequestFilesFollowNext()
             return FakeResponse::json(R"({"values":[{"new":{"path":"src/review.cpp"},"lines_added":2}]})");
         return FakeResponse::json(R"({"values":[{"old":{"path":"src/app.cpp"},"new":{"path":"src/app.cpp"},)"
                                   R"("lines_added":1,"lines_removed":1}],"next":")"
-                                  + next.toEncoded() + "\"}");
+            + next.toEncoded() + "\"}");
     });
     m_server.on("GET", pull + "/diff", FakeResponse::text(testing::testData(u"bitbucket/commit.diff"_s)));
     BitbucketApiService service(m_server.url());
     AWAIT_VALUE(files, service.getPullRequestFiles(std::nullopt, u"octo"_s, u"hello"_s, 7, 1, 30));
-    QCOMPARE(describe(files), (QStringList{u"modified src/app.cpp +1 -1 patch"_s, u"added src/review.cpp +2 -0 patch"_s}));
+    QCOMPARE(
+        describe(files), (QStringList{u"modified src/app.cpp +1 -1 patch"_s, u"added src/review.cpp +2 -0 patch"_s}));
     QCOMPARE(testing::requestLines(m_server),
-             (QStringList{QString::fromLatin1(pull) + u"/diffstat?page=1&pagelen=100"_s,
-                          QString::fromLatin1(pull) + u"/diffstat?page=2&pagelen=100"_s,
-                          QString::fromLatin1(pull) + u"/diff"_s}));
+        (QStringList{QString::fromLatin1(pull) + u"/diffstat?page=1&pagelen=100"_s,
+            QString::fromLatin1(pull) + u"/diffstat?page=2&pagelen=100"_s, QString::fromLatin1(pull) + u"/diff"_s}));
 }
 
 void TestBitbucketApiService::nextOnAnotherHostIsNotFollowed()
 {
     FakeHttpServer elsewhere;
     const QByteArray next = elsewhere.url(u"/repositories/octo/hello/refs/branches?page=2"_s).toEncoded();
-    m_server.on("GET", kRepo + "/refs/branches",
-                FakeResponse::json(R"({"values":[{"name":"main"}],"next":")" + next + "\"}"));
+    m_server.on(
+        "GET", kRepo + "/refs/branches", FakeResponse::json(R"({"values":[{"name":"main"}],"next":")" + next + "\"}"));
     BitbucketApiService service(m_server.url());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Not following a next page on another host"_s));
     AWAIT_VALUE(branches, service.getBranches(testing::oauthAccount(Platform::bitbucket), u"octo"_s, u"hello"_s));

@@ -41,14 +41,13 @@ void TestBitbucketDiff::split_data()
            "index 0000000..3333333\n"
            "Binary files /dev/null and b/logo.png differ\n"_s
         << Patches{{u"logo.png"_s, u"Binary files /dev/null and b/logo.png differ"_s}};
-    QTest::newRow("a new path holding \" b/\" goes by the last one")
-        << u"diff --git a/x b/y b/z.txt b/x b/y b/z.txt\n"
-           "--- a/x b/y b/z.txt\n"
-           "+++ b/x b/y b/z.txt\n"
-           "@@ -1 +1 @@\n"
-           "-1\n"
-           "+2\n"_s
-        << Patches{{u"z.txt"_s, u"@@ -1 +1 @@\n-1\n+2"_s}};
+    QTest::newRow("a new path holding \" b/\" goes by the last one") << u"diff --git a/x b/y b/z.txt b/x b/y b/z.txt\n"
+                                                                        "--- a/x b/y b/z.txt\n"
+                                                                        "+++ b/x b/y b/z.txt\n"
+                                                                        "@@ -1 +1 @@\n"
+                                                                        "-1\n"
+                                                                        "+2\n"_s
+                                                                     << Patches{{u"z.txt"_s, u"@@ -1 +1 @@\n-1\n+2"_s}};
     QTest::newRow("several files in diff order; empty lines and trailing blanks")
         << u"diff --git a/b.txt b/b.txt\n"
            "--- a/b.txt\n"

@@ -74,7 +74,7 @@ void TestCloudVendorApiService::sendsThePromptToTheFunction()
 {
     m_server.clearRequests();
     m_server.on("POST", kFunction,
-                FakeResponse::json(R"({"result":{"text":"Looks good","inputTokens":120.9,"outputTokens":7}})"));
+        FakeResponse::json(R"({"result":{"text":"Looks good","inputTokens":120.9,"outputTokens":7}})"));
     Backend backend(fakeBackend(m_server));
     CloudVendorApiService vendor(&backend.service);
 
@@ -92,7 +92,7 @@ void TestCloudVendorApiService::sendsThePromptToTheFunction()
     QVERIFY(!request.hasHeader("X-Parse-Session-Token")); // nobody is signed in
     // The prompt's quote and line break arrive escaped; the keys in the documented order.
     QCOMPARE(request.body,
-             QByteArray("{\"prompt\":\"Review \\\"this\\\"\\n\",\"model\":\"claude-x\",\"vendor\":\"anthropic\"}"));
+        QByteArray("{\"prompt\":\"Review \\\"this\\\"\\n\",\"model\":\"claude-x\",\"vendor\":\"anthropic\"}"));
 }
 
 void TestCloudVendorApiService::readsTheResult_data()
@@ -153,8 +153,8 @@ void TestCloudVendorApiService::throughTheBackendToAVendor()
     FakeHttpServer anthropic(vendorPort);
     QVERIFY2(anthropic.port() == vendorPort, "the stand-in vendor's port is taken");
     anthropic.on("POST", "/v1/messages",
-                 FakeResponse::json(R"({"content":[{"type":"text","text":"LGTM"}],)"
-                                    R"("usage":{"input_tokens":11,"output_tokens":3}})"));
+        FakeResponse::json(R"({"content":[{"type":"text","text":"LGTM"}],)"
+                           R"("usage":{"input_tokens":11,"output_tokens":3}})"));
 
     Backend backend(backendConfig->config);
     AWAIT_VALUE(signedIn, signUpAndLogIn(&backend.service, parse::test::uniqueEmail(u"vendor"_s)));

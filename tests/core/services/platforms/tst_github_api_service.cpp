@@ -35,8 +35,8 @@ QByteArray commitsPage(int count)
 
 FakeResponse withNext(FakeResponse response, const QUrl &next)
 {
-    return response.withHeader("Link", "<" + next.toEncoded() + ">; rel=\"next\", <" + next.toEncoded()
-                                           + ">; rel=\"last\"");
+    return response.withHeader(
+        "Link", "<" + next.toEncoded() + ">; rel=\"next\", <" + next.toEncoded() + ">; rel=\"last\"");
 }
 
 } // namespace
@@ -74,8 +74,8 @@ void TestGithubApiService::requests_data()
 
     QTest::newRow("repositories") << u"getUserRepositories"_s << u"/user/repos?page=1&per_page=30&sort=updated"_s;
     QTest::newRow("commits") << u"getRepositoryCommits"_s << u"/repos/octo/hello/commits?page=2&per_page=25"_s;
-    QTest::newRow("commits of a branch")
-        << u"getRepositoryCommitsOfBranch"_s << u"/repos/octo/hello/commits?page=2&per_page=25&sha=main"_s;
+    QTest::newRow("commits of a branch") << u"getRepositoryCommitsOfBranch"_s
+                                         << u"/repos/octo/hello/commits?page=2&per_page=25&sha=main"_s;
     QTest::newRow("commit") << u"getCommit"_s << u"/repos/octo/hello/commits/abc1234"_s;
     QTest::newRow("commit files") << u"getCommitFiles"_s << u"/repos/octo/hello/commits/abc1234"_s;
     QTest::newRow("commit comments") << u"getCommitComments"_s << u"/repos/octo/hello/commits/abc1234/comments"_s;
@@ -84,8 +84,8 @@ void TestGithubApiService::requests_data()
                                    << u"/repos/octo/hello/pulls?page=2&per_page=25&state=all"_s;
     QTest::newRow("pull request commits")
         << u"getPullRequestCommits"_s << u"/repos/octo/hello/pulls/7/commits?page=1&per_page=100"_s;
-    QTest::newRow("pull request files")
-        << u"getPullRequestFiles"_s << u"/repos/octo/hello/pulls/7/files?page=1&per_page=100"_s;
+    QTest::newRow("pull request files") << u"getPullRequestFiles"_s
+                                        << u"/repos/octo/hello/pulls/7/files?page=1&per_page=100"_s;
     QTest::newRow("pull request comments")
         << u"getPullRequestComments"_s << u"/repos/octo/hello/issues/7/comments?page=1&per_page=100"_s;
     QTest::newRow("file content") << u"getFileContent"_s << u"/repos/octo/hello/contents/docs/read%20me.md?ref=v1"_s;
@@ -148,8 +148,8 @@ void TestGithubApiService::failures_data()
     QTest::newRow("403 rate limit by header") << 403 << QByteArray("0") << QByteArray("{}") << false << rateLimit;
     QTest::newRow("403 rate limit by JSON message")
         << 403 << QByteArray("17") << QByteArray(R"({"message":"API RATE LIMIT EXCEEDED"})") << false << rateLimit;
-    QTest::newRow("403 rate limit by text") << 403 << QByteArray() << QByteArray("rate limit reached") << false
-                                            << rateLimit;
+    QTest::newRow("403 rate limit by text")
+        << 403 << QByteArray() << QByteArray("rate limit reached") << false << rateLimit;
     QTest::newRow("403 rate limit with an account") << 403 << QByteArray("0") << QByteArray("{}") << true << QString();
     QTest::newRow("404 with an account") << 404 << QByteArray() << notFound << true << QString();
     QTest::newRow("429 passes up") << 429 << QByteArray() << QByteArray(R"({"message":"API rate limit"})") << false
@@ -194,15 +194,15 @@ void TestGithubApiService::fileContent_data()
     const auto file = [](const QByteArray &content) {
         return FakeResponse::json(R"({"type":"file","encoding":"base64","content":")" + content + "\"}");
     };
-    QTest::newRow("Base64 wrapped over lines") << file(R"(SGVsbG8s\nIHfDtnJs\nZCE=\n)")
-                                               << std::optional(u"Hello, wörld!"_s) << false;
+    QTest::newRow("Base64 wrapped over lines")
+        << file(R"(SGVsbG8s\nIHfDtnJs\nZCE=\n)") << std::optional(u"Hello, wörld!"_s) << false;
     QTest::newRow("Base64 in one line") << file("SGVsbG8sIHfDtnJsZCE=") << std::optional(u"Hello, wörld!"_s) << false;
     QTest::newRow("no content") << FakeResponse::json(R"({"type":"symlink"})") << std::optional<QString>() << false;
     QTest::newRow("a folder") << FakeResponse::json("[]") << std::optional<QString>() << true;
     QTest::newRow("not Base64") << file("***") << std::optional<QString>() << true;
     QTest::newRow("not UTF-8") << file("/w==") << std::optional<QString>() << true;
-    QTest::newRow("missing, with an account") << FakeResponse::json(R"({"message":"Not Found"})", 404)
-                                              << std::optional<QString>() << true;
+    QTest::newRow("missing, with an account")
+        << FakeResponse::json(R"({"message":"Not Found"})", 404) << std::optional<QString>() << true;
 }
 
 void TestGithubApiService::fileContent()
@@ -215,8 +215,9 @@ void TestGithubApiService::fileContent()
     GithubApiService service(m_server.url());
     if (logged)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Failed to fetch file content: "_s));
-    AWAIT_VALUE(text, service.getFileContent(testing::oauthAccount(Platform::github), u"octo"_s, u"hello"_s,
-                                             u"src/a b.txt"_s, u"main"_s));
+    AWAIT_VALUE(text,
+        service.getFileContent(
+            testing::oauthAccount(Platform::github), u"octo"_s, u"hello"_s, u"src/a b.txt"_s, u"main"_s));
     QCOMPARE(text, content);
     QCOMPARE(m_server.lastRequest().query, QByteArray("ref=main"));
 }
@@ -226,9 +227,9 @@ void TestGithubApiService::fileContentWithoutAccountRaisesAuth()
     m_server.on("GET", "/repos/octo/hello/contents/missing.txt", FakeResponse::json(R"({"message":"Not Found"})", 404));
     GithubApiService service(m_server.url());
     AWAIT_THROWS(error, ApiAuthException,
-                service.getFileContent(std::nullopt, u"octo"_s, u"hello"_s, u"missing.txt"_s, u"main"_s));
+        service.getFileContent(std::nullopt, u"octo"_s, u"hello"_s, u"missing.txt"_s, u"main"_s));
     QCOMPARE(error.toString(),
-             u"ApiAuthException(404): Repository not found — it may be private or require authentication"_s);
+        u"ApiAuthException(404): Repository not found — it may be private or require authentication"_s);
 }
 
 void TestGithubApiService::commitFiles_data()
@@ -265,7 +266,7 @@ void TestGithubApiService::oneBadItemFailsTheList()
     m_server.on("GET", "/repos/octo/hello/pulls", FakeResponse::json(QJsonDocument(pulls).toJson()));
     GithubApiService service(m_server.url());
     AWAIT_THROWS(error, PlatformApiError,
-                service.getRepositoryPullRequests(std::nullopt, u"octo"_s, u"hello"_s, 1, 30, u"all"_s));
+        service.getRepositoryPullRequests(std::nullopt, u"octo"_s, u"hello"_s, 1, 30, u"all"_s));
     QCOMPARE(error.kind(), Kind::badAnswer);
     QVERIFY2(error.message().contains("html_url"_L1), qPrintable(error.message()));
 }
@@ -280,24 +281,25 @@ void TestGithubApiService::pullRequestFilesFollowNextPages()
         return withNext(FakeResponse::jsonFile(u"github/pull_files.json"_s), second);
     });
     GithubApiService service(m_server.url());
-    AWAIT_VALUE(files, service.getPullRequestFiles(testing::oauthAccount(Platform::github), u"octo"_s,
-                                                   u"hello"_s, 7, 1, 30));
+    AWAIT_VALUE(
+        files, service.getPullRequestFiles(testing::oauthAccount(Platform::github), u"octo"_s, u"hello"_s, 7, 1, 30));
     QCOMPARE(files.size(), 8);
     QCOMPARE(testing::requestLines(m_server),
-             (QStringList{u"/repos/octo/hello/pulls/7/files?page=1&per_page=100"_s,
-                          u"/repos/octo/hello/pulls/7/files?per_page=100&page=2"_s}));
+        (QStringList{u"/repos/octo/hello/pulls/7/files?page=1&per_page=100"_s,
+            u"/repos/octo/hello/pulls/7/files?per_page=100&page=2"_s}));
     QCOMPARE(m_server.lastRequest().header("Authorization"), QByteArray("Bearer secret-token"));
 }
 
 void TestGithubApiService::nextPageOnAnotherHostIsNotFollowed()
 {
     FakeHttpServer elsewhere;
-    m_server.on("GET", kFilesPath, withNext(FakeResponse::jsonFile(u"github/pull_files.json"_s),
-                                            elsewhere.url(QString::fromLatin1(kFilesPath) + u"?page=2"_s)));
+    m_server.on("GET", kFilesPath,
+        withNext(FakeResponse::jsonFile(u"github/pull_files.json"_s),
+            elsewhere.url(QString::fromLatin1(kFilesPath) + u"?page=2"_s)));
     GithubApiService service(m_server.url());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Not following a next page on another host"_s));
-    AWAIT_VALUE(files, service.getPullRequestFiles(testing::oauthAccount(Platform::github), u"octo"_s,
-                                                   u"hello"_s, 7, 1, 30));
+    AWAIT_VALUE(
+        files, service.getPullRequestFiles(testing::oauthAccount(Platform::github), u"octo"_s, u"hello"_s, 7, 1, 30));
     QCOMPARE(files.size(), 4);
     QVERIFY(elsewhere.requests().isEmpty());
 }
@@ -317,8 +319,8 @@ void TestGithubApiService::pagesStopAtTheUpperBound()
 {
     m_server.clearRequests();
     const QByteArray path = "/repos/octo/hello/branches";
-    m_server.on("GET", path,
-                withNext(FakeResponse::json(R"([{"name":"main"}])"), m_server.url(QString::fromLatin1(path))));
+    m_server.on(
+        "GET", path, withNext(FakeResponse::json(R"([{"name":"main"}])"), m_server.url(QString::fromLatin1(path))));
     GithubApiService service(m_server.url());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Stopped a list after"_s));
     AWAIT_VALUE(branches, service.getBranches(std::nullopt, u"octo"_s, u"hello"_s));

@@ -45,13 +45,13 @@ void TestGitlabApiService::requests_data()
     QTest::newRow("commits of a branch") << u"getRepositoryCommitsOfBranch"_s
                                          << project + u"/repository/commits?ref_name=main&page=2&per_page=25"_s;
     QTest::newRow("commit") << u"getCommit"_s << project + u"/repository/commits/abc1234"_s;
-    QTest::newRow("commit files") << u"getCommitFiles"_s << project + u"/repository/commits/abc1234/diff"_s;
+    QTest::newRow("commit files") << u"getCommitFiles"_s << project + u"/repository/commits/abc1234/diff?per_page=100"_s;
     QTest::newRow("commit comments") << u"getCommitComments"_s << project + u"/repository/commits/abc1234/comments"_s;
     QTest::newRow("branches") << u"getBranches"_s << project + u"/repository/branches?per_page=100"_s;
     QTest::newRow("merge requests") << u"getRepositoryPullRequests"_s
                                     << project + u"/merge_requests?state=all&page=2&per_page=25"_s;
-    QTest::newRow("merge request commits") << u"getPullRequestCommits"_s
-                                           << project + u"/merge_requests/7/commits?per_page=100&page=1"_s;
+    QTest::newRow("merge request commits")
+        << u"getPullRequestCommits"_s << project + u"/merge_requests/7/commits?per_page=100&page=1"_s;
     QTest::newRow("merge request files") << u"getPullRequestFiles"_s << project + u"/merge_requests/7/changes"_s;
     QTest::newRow("merge request notes") << u"getPullRequestComments"_s
                                          << project + u"/merge_requests/7/notes?page=1&per_page=100"_s;
@@ -96,8 +96,8 @@ void TestGitlabApiService::privateTokenHeader()
 
 void TestGitlabApiService::subgroupProjectIsOneSegment()
 {
-    m_server.on("GET", "/projects/group%2Fsub%2Fproject/repository/commits",
-                FakeResponse::jsonFile(u"gitlab/commits.json"_s));
+    m_server.on(
+        "GET", "/projects/group%2Fsub%2Fproject/repository/commits", FakeResponse::jsonFile(u"gitlab/commits.json"_s));
     GitlabApiService service(m_server.url());
     AWAIT_VALUE(commits, service.getRepositoryCommits(std::nullopt, u"group/sub"_s, u"project"_s, 1, 30, {}));
     QVERIFY(!commits.isEmpty());
@@ -108,7 +108,7 @@ void TestGitlabApiService::refusalWithoutAccountRaisesAuth()
     m_server.on("GET", "/projects/octo%2Fhello/merge_requests", FakeResponse::json(R"({"message":"401"})", 401));
     GitlabApiService service(m_server.url());
     AWAIT_THROWS(error, ApiAuthException,
-                service.getRepositoryPullRequests(std::nullopt, u"octo"_s, u"hello"_s, 1, 30, u"all"_s));
+        service.getRepositoryPullRequests(std::nullopt, u"octo"_s, u"hello"_s, 1, 30, u"all"_s));
     QCOMPARE(error.statusCode(), 401);
     QCOMPARE(error.message(), u"Authentication required to access this resource"_s);
 }
@@ -181,8 +181,8 @@ void TestGitlabApiService::listsFollowNextPageHeader()
     AWAIT_VALUE(commits, service.getPullRequestCommits(std::nullopt, u"octo"_s, u"hello"_s, 7, 1, 30));
     QCOMPARE(commits.size(), 4);
     QCOMPARE(testing::requestLines(m_server),
-             (QStringList{u"/projects/octo%2Fhello/merge_requests/7/commits?per_page=100&page=1"_s,
-                          u"/projects/octo%2Fhello/merge_requests/7/commits?per_page=100&page=2"_s}));
+        (QStringList{u"/projects/octo%2Fhello/merge_requests/7/commits?per_page=100&page=1"_s,
+            u"/projects/octo%2Fhello/merge_requests/7/commits?per_page=100&page=2"_s}));
 }
 
 } // namespace korvalen

@@ -39,13 +39,13 @@ void TestPlatformApiError::authMessage_data()
         << Kind::rateLimited;
     QTest::newRow("403, text") << 403 << QByteArray() << QByteArray("You have hit a Rate Limit.") << rateLimit
                                << Kind::rateLimited;
-    QTest::newRow("403, JSON without message") << 403 << QByteArray() << QByteArray(R"({"error":"rate limit"})")
-                                               << forbidden << Kind::forbidden;
-    QTest::newRow("404 never a rate limit") << 404 << QByteArray("0") << QByteArray("rate limit")
-                                            << u"Repository not found — it may be private or require authentication"_s
-                                            << Kind::notFound;
-    QTest::newRow("other status") << 429 << QByteArray() << QByteArray("rate limit")
-                                  << u"Request failed (HTTP 429)"_s << Kind::rateLimited;
+    QTest::newRow("403, JSON without message")
+        << 403 << QByteArray() << QByteArray(R"({"error":"rate limit"})") << forbidden << Kind::forbidden;
+    QTest::newRow("404 never a rate limit")
+        << 404 << QByteArray("0") << QByteArray("rate limit")
+        << u"Repository not found — it may be private or require authentication"_s << Kind::notFound;
+    QTest::newRow("other status") << 429 << QByteArray() << QByteArray("rate limit") << u"Request failed (HTTP 429)"_s
+                                  << Kind::rateLimited;
 }
 
 void TestPlatformApiError::authMessage()
