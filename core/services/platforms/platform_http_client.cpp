@@ -190,7 +190,8 @@ QCoro::Task<QJsonArray> PlatformHttpClient::getAllPages(PlatformRequest request,
         const QJsonValue list = style == NextPage::bodyNext ? body.toObject().value("values"_L1) : body;
         if (!list.isArray() && !list.isNull() && !list.isUndefined())
             throw PlatformApiError::badAnswer(u"a list was expected"_s);
-        for (const QJsonValue &item : list.toArray()) {
+        const QJsonArray array = list.toArray();
+        for (const QJsonValue item : array) {
             if (maxItems >= 0 && items.size() >= maxItems)
                 break;
             items.append(item);

@@ -38,7 +38,7 @@ auto readList(const QJsonValue &value, Reader reader)
         throw PlatformApiError::badAnswer(QStringLiteral("a list was expected"));
     const QJsonArray array = value.toArray();
     items.reserve(array.size());
-    for (const QJsonValue &item : array)
+    for (const QJsonValue item : array)
         items.append(readObject(item, reader));
     return items;
 }
