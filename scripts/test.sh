@@ -23,7 +23,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$root/scripts/backend.sh" start || { echo "The test backend failed to start" >&2; exit 1; }
+# Anthropic is pointed at a loopback port on which the C++ tests stand in for the vendor; only
+# the backend sees the dummy key, so the server's own tests keep their settings.
+export KORVALEN_TEST_VENDOR_PORT="$(free_port)"
+ANTHROPIC_BASE_URL="http://127.0.0.1:$KORVALEN_TEST_VENDOR_PORT" ANTHROPIC_API_KEY="test-vendor-key" \
+  "$root/scripts/backend.sh" start || { echo "The test backend failed to start" >&2; exit 1; }
 config="$scratch/client-config.json"
 (cd "$root/server" && node src/print-client-config.js) > "$config"
 

@@ -38,10 +38,10 @@ FakeResponse &FakeResponse::withHeader(const QByteArray &name, const QByteArray 
     return *this;
 }
 
-FakeHttpServer::FakeHttpServer()
+FakeHttpServer::FakeHttpServer(quint16 port)
 {
-    m_port = listen(QHostAddress::LocalHost, 0);
-    Q_ASSERT(m_port != 0);
+    m_port = listen(QHostAddress::LocalHost, port);
+    Q_ASSERT(port != 0 || m_port != 0);
 }
 
 QUrl FakeHttpServer::url(const QString &path) const

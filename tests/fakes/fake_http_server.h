@@ -45,7 +45,8 @@ class FakeHttpServer : public QAbstractHttpServer
 public:
     using Handler = std::function<FakeResponse(const RecordedRequest &)>;
 
-    FakeHttpServer();
+    // On `port` when given (another process was told it); port() is 0 when that port is taken.
+    explicit FakeHttpServer(quint16 port = 0);
 
     [[nodiscard]] quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>" followed by `path`.

@@ -3,6 +3,8 @@
 #include "core/services/live_notifications.h"
 #include "core/services/navigation_service.h"
 #include "core/services/parse_service.h"
+#include "core/services/platforms/cloud_vendor_api_service.h"
+#include "core/services/platforms/git_api_service.h"
 #include "core/services/secret_store.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/sidebar_service.h"
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void lookupMakesOnlyWhatIsNeeded();
     void servicesShareOneStore();
     void analyticsIsUsageAnalytics();
+    void platformServices();
 };
 
 void TestServiceLocator::lazySingletons()
@@ -200,6 +203,17 @@ void TestServiceLocator::analyticsIsUsageAnalytics()
     UsageAnalytics *analytics = locator.get<UsageAnalytics>();
     QVERIFY(analytics);
     QCOMPARE(analytics, static_cast<UsageAnalytics *>(locator.get<AnalyticsService>()));
+}
+
+void TestServiceLocator::platformServices()
+{
+    ServiceLocator locator;
+    setupLocator(locator, inMemory());
+    QVERIFY(!locator.isCreated<GitApiService>());
+    QVERIFY(locator.get<GitApiService>());
+    // The prompt goes through the backend client the registry made.
+    QVERIFY(dynamic_cast<CloudVendorApiService *>(locator.get<VendorApiService>()));
+    QVERIFY(locator.isCreated<ParseService>());
 }
 
 QTEST_GUILESS_MAIN(TestServiceLocator)

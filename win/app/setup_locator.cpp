@@ -18,6 +18,8 @@
 #include "core/services/navigation_service.h"
 #include "core/services/parse_service.h"
 #include "core/services/platform_config.h"
+#include "core/services/platforms/cloud_vendor_api_service.h"
+#include "core/services/platforms/git_api_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/services/sidebar_service.h"
 #include "core/services/storage_service.h"
@@ -83,6 +85,11 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
         auto *sessionStore = services.keep(std::make_unique<KeychainSessionStore>(storage->secretStore()));
         auto *client = services.keep(std::make_unique<parse::ParseClient>(sessionStore));
         return std::make_unique<ParseService>(storage, client, config);
+    });
+    registry.registerLazySingleton<GitApiService>(
+        [](ServiceLocator &) { return std::make_unique<GitApiService>(PlatformConfig::fromBuild()); });
+    registry.registerLazySingleton<VendorApiService>([](ServiceLocator &services) {
+        return std::make_unique<CloudVendorApiService>(services.get<ParseService>());
     });
     registry.registerLazySingleton<AppLifecycle>([](ServiceLocator &) { return std::make_unique<AppLifecycle>(); });
     registry.registerLazySingleton<NavigationService>(
