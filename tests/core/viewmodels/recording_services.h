@@ -127,11 +127,11 @@ struct RecordingDialogs : DialogService
         *log << u"dialog %1 | %2 | %3"_s.arg(title, message, buttonText);
         co_return;
     }
-    // The account dialogs are cancelled.
+    // The account dialogs are cancelled, unless a test gives the account the add dialog ends with.
     QCoro::Task<std::optional<Account>> showAddAccountDialog(std::optional<Platform> initialPlatform) override
     {
         *log << u"add account dialog %1"_s.arg(initialPlatform ? enumName(*initialPlatform) : u"<none>"_s);
-        co_return std::nullopt;
+        co_return std::exchange(addedAccount, std::nullopt);
     }
     QCoro::Task<std::optional<Account>> showUpdateTokenDialog(Account account) override
     {
@@ -140,6 +140,7 @@ struct RecordingDialogs : DialogService
     }
 
     QStringList *log;
+    std::optional<Account> addedAccount;
 };
 
 } // namespace korvalen::testing
