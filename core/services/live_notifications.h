@@ -16,12 +16,4 @@ public:
     virtual QCoro::Task<> unsubscribe() = 0;
 };
 
-// Does nothing; stands in until the notification service exists.
-class NoLiveNotifications final : public LiveNotifications
-{
-public:
-    QCoro::Task<> subscribe() override { co_return; }
-    QCoro::Task<> unsubscribe() override { co_return; }
-};
-
 } // namespace korvalen

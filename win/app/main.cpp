@@ -59,6 +59,18 @@ void reportLifecycle(AppLifecycle *lifecycle)
                      [lifecycle] { lifecycle->setState(AppLifecycle::State::detached); });
 }
 
+// Queued analytics events would die with the process: closing the last window sends them
+// first, waiting a few seconds at most, and then quits.
+QCoro::Task<> flushAndQuit()
+{
+    try {
+        co_await awaitWithin(locator.get<UsageAnalytics>()->flush(), std::chrono::seconds(3));
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "Sending the last analytics events failed:" << e.what();
+    }
+    QCoreApplication::quit();
+}
+
 QCoro::Task<> startUp(QQmlApplicationEngine *engine)
 {
     co_await step(locator.get<ThemeService>()->initialize(), u"Reading the theme"_s);
@@ -100,6 +112,8 @@ int main(int argc, char *argv[])
     const auto releaseServices = qScopeGuard([] { locator.reset(); });
     QQmlApplicationEngine engine;
     reportLifecycle(locator.get<AppLifecycle>());
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] { flushAndQuit(); });
 
     auto starting = startUp(&engine);
     return QGuiApplication::exec();
