@@ -1,3 +1,7 @@
+#include "core/services/auth/bitbucket_auth_service.h"
+#include "core/services/auth/git_auth_service.h"
+#include "core/services/auth/github_auth_service.h"
+#include "core/services/auth/gitlab_auth_service.h"
 #include "core/services/dialog_service.h"
 #include "core/services/live_notifications.h"
 #include "core/services/navigation_service.h"
@@ -78,6 +82,7 @@ private Q_SLOTS:
     void storageIsSecureStorage();
     void lookupMakesOnlyWhatIsNeeded();
     void servicesShareOneStore();
+    void gitAuthHasServicesOfItsOwn();
 };
 
 void TestServiceLocator::lazySingletons()
@@ -147,6 +152,8 @@ void TestServiceLocator::registrationMakesNothing()
     QVERIFY(!locator.isCreated<SidebarService>());
     QVERIFY(!locator.isCreated<LiveNotifications>());
     QVERIFY(!locator.isCreated<UsageAnalytics>());
+    QVERIFY(!locator.isCreated<GitAuthService>());
+    QVERIFY(!locator.isCreated<BrowserAuthFlow>());
 }
 
 void TestServiceLocator::storageIsSecureStorage()
@@ -189,6 +196,17 @@ void TestServiceLocator::servicesShareOneStore()
     QVERIFY(QCoro::waitFor(parse->userLoggedIn()));
     QCOMPARE(parse->currentUser().objectId(), u"u1"_s);
     QCOMPARE(locator.get<SecureStorageService>()->userId(), std::optional(u"u1"_s));
+}
+
+void TestServiceLocator::gitAuthHasServicesOfItsOwn()
+{
+    ServiceLocator locator;
+    setupLocator(locator, inMemory());
+    QVERIFY(locator.get<GitAuthService>());
+    QVERIFY(locator.isCreated<BrowserAuthFlow>());
+    QVERIFY(!locator.isCreated<GithubAuthService>());
+    QVERIFY(!locator.isCreated<GitlabAuthService>());
+    QVERIFY(!locator.isCreated<BitbucketAuthService>());
 }
 
 QTEST_GUILESS_MAIN(TestServiceLocator)
