@@ -30,7 +30,7 @@ TestCase {
     }
 
     function field(dialog, name) {
-        const found = findChild(dialog.contentItem, name);
+        const found = findChild(dialog.contentItem, name) ?? findChild(dialog.footer, name);
         verify(found, "no " + name);
         return found;
     }
@@ -77,6 +77,7 @@ TestCase {
     function test_refusedCheckShowsTheErrorLine() {
         const dialog = openDialog("addAccountDialog", () => Probe.openAddAccount(2));
         field(dialog, "gitlabTokenField").text = "glpat";
+        ignoreWarning(new RegExp("^Failed to authenticate GitLab account: "));
         mouseClick(field(dialog, "authenticateButton"));
         tryCompare(field(dialog, "errorLine"), "text", "Authentication failed.", 10000);
         compare(field(dialog, "errorLine").visible, true);

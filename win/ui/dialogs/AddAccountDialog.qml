@@ -163,10 +163,9 @@ Dialog {
     }
 
     onRejected: viewModel.cancel()
-    onClosed: {
-        Dialogs.close(requestId);
-        destroy();
-    }
+    onClosed: destroy()
+    // Only once the dialog has gone may the dialog service release the view model.
+    Component.onDestruction: Dialogs.close(requestId)
 
     Component.onCompleted: open()
 }
