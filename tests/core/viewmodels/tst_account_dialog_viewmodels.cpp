@@ -1,6 +1,7 @@
 #include "core/services/auth/git_auth_service.h"
 #include "core/services/secure_storage_service.h"
 #include "core/viewmodels/add_account_viewmodel.h"
+#include "core/viewmodels/auth_prompt_mixin.h"
 #include "core/viewmodels/update_token_viewmodel.h"
 #include "tests/core/services/auth/auth_test_support.h"
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void tokenPages();
     void updateToken_data();
     void updateToken();
+    void authPrompt();
 
 private:
     AddAccountViewModel::Services addServices();
@@ -244,6 +246,35 @@ void TestAccountDialogViewModels::updateToken()
         QCOMPARE(stored.first().username, u"ada"_s);
         QCOMPARE(stored.first().authentication, Authentication::basic);
     }
+}
+
+void TestAccountDialogViewModels::authPrompt()
+{
+    struct WithMember
+    {
+        QString message;
+    };
+    struct WithFunction
+    {
+        [[nodiscard]] QString message() const { return u"from a function"_s; }
+    };
+    int changes = 0;
+    AuthPromptMixin prompt([&changes] { ++changes; });
+    QCOMPARE(prompt.needsAuthentication(), false);
+    QCOMPARE(prompt.authPromptMessage(), std::optional<QString>());
+
+    prompt.setNeedsAuthentication(WithMember{u"Sign in to GitHub"_s}, Platform::github);
+    QCOMPARE(prompt.needsAuthentication(), true);
+    QCOMPARE(prompt.authPromptMessage(), std::optional(u"Sign in to GitHub"_s));
+    prompt.setNeedsAuthentication(WithMember{u"Sign in to GitHub"_s}, Platform::gitlab);
+    QCOMPARE(changes, 1);
+    prompt.setNeedsAuthentication(WithFunction{}, Platform::bitbucket);
+    QCOMPARE(prompt.authPromptText(), u"from a function"_s);
+
+    prompt.clearNeedsAuthentication();
+    QCOMPARE(prompt.needsAuthentication(), false);
+    QCOMPARE(prompt.authPromptMessage(), std::optional<QString>());
+    QCOMPARE(changes, 3);
 }
 
 QTEST_GUILESS_MAIN(TestAccountDialogViewModels)

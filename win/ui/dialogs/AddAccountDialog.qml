@@ -31,7 +31,6 @@ Dialog {
             Layout.fillWidth: true
             model: ["GitHub", "Bitbucket", "GitLab"]
             currentIndex: dialog.viewModel.platform
-            enabled: !dialog.viewModel.busy
             onActivated: index => dialog.viewModel.platform = index
         }
 

@@ -73,7 +73,7 @@ TestCase {
         tryCompare(Probe, "answer", "<none>");
     }
 
-    // Nothing listens at the platform's address, so the check is refused.
+    // No platform address is configured for these screens, so the check is refused.
     function test_refusedCheckShowsTheErrorLine() {
         const dialog = openDialog("addAccountDialog", () => Probe.openAddAccount(2));
         field(dialog, "gitlabTokenField").text = "glpat";
