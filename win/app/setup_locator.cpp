@@ -19,9 +19,9 @@
 #include "core/services/storage_service.h"
 #include "core/services/theme_service.h"
 #include "core/services/usage_analytics.h"
-#include "win/app/quick_dialog_service.h"
 #include "core/viewmodels/add_account_viewmodel.h"
 #include "core/viewmodels/update_token_viewmodel.h"
+#include "win/app/quick_dialog_service.h"
 #include "win/app/quick_navigation_service.h"
 
 #include <QDesktopServices>
@@ -50,9 +50,8 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
     const UrlOpener openUrl = options.openUrl;
 
     registry.registerLazySingleton<SecureStorageService>(
-        [makeSecretStore = std::move(makeSecretStore), hosts = platforms.webHosts](ServiceLocator &) {
-            return std::make_unique<SecureStorageService>(makeSecretStore(), nullptr, hosts);
-        });
+        [makeSecretStore = std::move(makeSecretStore), hosts = platforms.webHosts](
+            ServiceLocator &) { return std::make_unique<SecureStorageService>(makeSecretStore(), nullptr, hosts); });
     registry.registerAlias<StorageService, SecureStorageService>();
     registry.registerLazySingleton<ParseService>([config = options.parseConfig](ServiceLocator &services) {
         auto *storage = services.get<SecureStorageService>();
@@ -71,11 +70,11 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
                 [&services, platforms, openUrl] {
                     return std::make_unique<AddAccountViewModel>(
                         AddAccountViewModel::Services{.auth = services.get<GitAuthService>(),
-                                                      .storage = services.get<SecureStorageService>(),
-                                                      .browser = services.get<BrowserAuthFlow>(),
-                                                      .openUrl = openUrl,
-                                                      .bitbucketTokenPage = platforms.bitbucketTokenPage,
-                                                      .gitlabTokenPage = platforms.gitlabTokenPage});
+                            .storage = services.get<SecureStorageService>(),
+                            .browser = services.get<BrowserAuthFlow>(),
+                            .openUrl = openUrl,
+                            .bitbucketTokenPage = platforms.bitbucketTokenPage,
+                            .gitlabTokenPage = platforms.gitlabTokenPage});
                 },
             .updateToken =
                 [&services] {

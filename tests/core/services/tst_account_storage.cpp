@@ -11,9 +11,10 @@ namespace {
 
 Account account(Platform platform, const QString &username, const QString &token)
 {
-    Account result = platform == Platform::bitbucket ? Account::createBitbucketAccount(token, username + u"@example.com"_s)
-                     : platform == Platform::gitlab  ? Account::createGitlabAccount(token)
-                                                     : Account::createGithubAccount(username);
+    Account result = platform == Platform::bitbucket
+        ? Account::createBitbucketAccount(token, username + u"@example.com"_s)
+        : platform == Platform::gitlab ? Account::createGitlabAccount(token)
+                                       : Account::createGithubAccount(username);
     result.username = username;
     result.token = token;
     return result;
@@ -66,16 +67,13 @@ void TestAccountStorage::saveAccount_data()
     QTest::addColumn<QList<Account>>("saved");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("same name, same platform: replaced")
-        << QList{account(Platform::github, u"ada"_s, u"t1"_s), account(Platform::github, u"ada"_s, u"t2"_s)}
-        << QStringList{u"ada@github.com t2"_s};
-    QTest::newRow("same name, other platform: both")
-        << QList{account(Platform::github, u"ada"_s, u"t1"_s), account(Platform::gitlab, u"ada"_s, u"t2"_s)}
-        << QStringList{u"ada@github.com t1"_s, u"ada@gitlab.com t2"_s};
-    QTest::newRow("replaced goes last")
-        << QList{account(Platform::github, u"ada"_s, u"t1"_s), account(Platform::bitbucket, u"bob"_s, u"t2"_s),
-                 account(Platform::github, u"ada"_s, u"t3"_s)}
-        << QStringList{u"bob@bitbucket.org t2"_s, u"ada@github.com t3"_s};
+    QTest::newRow("same name, same platform: replaced") << QList{account(Platform::github, u"ada"_s, u"t1"_s),
+        account(Platform::github, u"ada"_s, u"t2"_s)} << QStringList{u"ada@github.com t2"_s};
+    QTest::newRow("same name, other platform: both") << QList{account(Platform::github, u"ada"_s, u"t1"_s),
+        account(Platform::gitlab, u"ada"_s, u"t2"_s)} << QStringList{u"ada@github.com t1"_s, u"ada@gitlab.com t2"_s};
+    QTest::newRow("replaced goes last") << QList{account(Platform::github, u"ada"_s, u"t1"_s),
+        account(Platform::bitbucket, u"bob"_s, u"t2"_s), account(Platform::github, u"ada"_s, u"t3"_s)}
+                                        << QStringList{u"bob@bitbucket.org t2"_s, u"ada@github.com t3"_s};
 }
 
 void TestAccountStorage::saveAccount()

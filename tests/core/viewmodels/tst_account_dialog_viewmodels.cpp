@@ -60,18 +60,19 @@ void TestAccountDialogViewModels::init()
     m_auth = std::make_unique<GitAuthService>(configFor(*m_server), m_browser.get());
     m_server->on("GET", "/gitlab/api/v4/user", FakeResponse::json(R"({"username":"grace"})"));
     m_server->on("GET", "/gitlab/api/v4/projects", FakeResponse::json("[]"));
-    m_server->on("GET", "/bitbucket/2.0/user", FakeResponse::json(kBitbucketUser).withHeader("x-oauth-scopes", kAllScopes));
+    m_server->on(
+        "GET", "/bitbucket/2.0/user", FakeResponse::json(kBitbucketUser).withHeader("x-oauth-scopes", kAllScopes));
 }
 
 AddAccountViewModel::Services TestAccountDialogViewModels::addServices()
 {
     const PlatformConfig config = configFor(*m_server);
     return {m_auth.get(), m_storage.get(), m_browser.get(),
-            [this](const QUrl &url) {
-                m_opened << url;
-                return true;
-            },
-            config.bitbucketTokenPage, config.gitlabTokenPage};
+        [this](const QUrl &url) {
+            m_opened << url;
+            return true;
+        },
+        config.bitbucketTokenPage, config.gitlabTokenPage};
 }
 
 void TestAccountDialogViewModels::addAccount_data()
@@ -96,8 +97,8 @@ void TestAccountDialogViewModels::addAccount_data()
                                << FakeResponse() << QString() << QString() << u"ada@bitbucket.org"_s;
     QTest::newRow("bitbucket without the user scope")
         << Platform::bitbucket << u"ada@example.com"_s << u"ATBB"_s << QByteArray("/bitbucket/2.0/user")
-        << FakeResponse::json(kBitbucketUser).withHeader("x-oauth-scopes",
-                                                          "READ:REPOSITORY:BITBUCKET,READ:PULLREQUEST:BITBUCKET")
+        << FakeResponse::json(kBitbucketUser)
+               .withHeader("x-oauth-scopes", "READ:REPOSITORY:BITBUCKET,READ:PULLREQUEST:BITBUCKET")
         << u"^API token missing required scopes: read:user:bitbucket$"_s << u"Authentication failed."_s << QString();
 }
 
@@ -235,7 +236,7 @@ void TestAccountDialogViewModels::updateToken()
     QCOMPARE(m_server->requests().size(), asked ? 1 : 0);
     if (asked) {
         QCOMPARE(m_server->lastRequest().header("Authorization"),
-                 "Basic " + (u"ada@example.com:"_s + typed.trimmed()).toUtf8().toBase64());
+            "Basic " + (u"ada@example.com:"_s + typed.trimmed()).toUtf8().toBase64());
     }
     QCOMPARE(viewModel.savedAccount() ? viewModel.savedAccount()->token : QString(), savedToken);
     const QList<Account> stored = storedAccounts();

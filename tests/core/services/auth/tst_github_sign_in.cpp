@@ -80,9 +80,9 @@ void TestGithubSignIn::init()
         return found;
     });
     m_server->on("POST", "/login/oauth/access_token",
-                 FakeResponse::json(R"({"access_token":"gho_access","refresh_token":"ghr_refresh","token_type":"bearer"})"));
+        FakeResponse::json(R"({"access_token":"gho_access","refresh_token":"ghr_refresh","token_type":"bearer"})"));
     m_server->on("GET", "/github-api/user",
-                 FakeResponse::json(R"({"login":"ada","avatar_url":"https://avatars.example/ada.png"})"));
+        FakeResponse::json(R"({"login":"ada","avatar_url":"https://avatars.example/ada.png"})"));
 }
 
 void TestGithubSignIn::cleanup()
@@ -112,7 +112,7 @@ Outcome<std::optional<Account>> TestGithubSignIn::signIn(std::chrono::millisecon
         },
         timeLimit);
     connect(m_instance.get(), &SingleInstance::messageReceived, &flow,
-            [&flow](const QString &message) { flow.deliver(QUrl(message)); });
+        [&flow](const QString &message) { flow.deliver(QUrl(message)); });
     GithubAuthService service(configFor(*m_server), &flow);
     return outcomeOf(service.authenticateAccount(Account::createGithubAccount(u"ada"_s)));
 }
@@ -171,22 +171,24 @@ void TestGithubSignIn::refusals_data()
     QTest::addColumn<bool>("exchanged");
 
     const auto sameState = [](const QUrlQuery &query) { return query.queryItemValue(u"state"_s, QUrl::FullyDecoded); };
-    QTest::newRow("foreign state") << Redirect([](const QUrlQuery &) { return callbackWith(u"the-code"_s, u"forged"_s); })
-                                   << QByteArray() << u"Authorization failed: the answer did not come from this sign-in."_s
+    QTest::newRow("foreign state") << Redirect([](const QUrlQuery &) {
+        return callbackWith(u"the-code"_s, u"forged"_s);
+    }) << QByteArray() << u"Authorization failed: the answer did not come from this sign-in."_s
                                    << false;
-    QTest::newRow("no code") << Redirect([sameState](const QUrlQuery &query) {
-        return callbackWith(QString(), sameState(query));
-    }) << QByteArray() << u"Authorization failed: no code returned"_s << false;
+    QTest::newRow("no code") << Redirect(
+        [sameState](const QUrlQuery &query) { return callbackWith(QString(), sameState(query)); })
+                             << QByteArray() << u"Authorization failed: no code returned"_s << false;
     QTest::newRow("access denied") << Redirect([sameState](const QUrlQuery &query) {
         return "korvalen://callback?error=access_denied&state=" + sameState(query).toUtf8();
-    }) << QByteArray() << u"Authorization failed: no code returned"_s << false;
-    QTest::newRow("exchange refused") << Redirect() << QByteArray(R"({"error":"bad_verification_code",)"
-                                                                  R"("error_description":"The code is incorrect."})")
+    }) << QByteArray() << u"Authorization failed: no code returned"_s
+                                   << false;
+    QTest::newRow("exchange refused") << Redirect()
+                                      << QByteArray(R"({"error":"bad_verification_code",)"
+                                                    R"("error_description":"The code is incorrect."})")
                                       << u"Token exchange failed: The code is incorrect."_s << true;
-    QTest::newRow("exchange refused, no description") << Redirect()
-                                                      << QByteArray(R"({"error":"incorrect_client_credentials"})")
-                                                      << u"Token exchange failed: incorrect_client_credentials"_s
-                                                      << true;
+    QTest::newRow("exchange refused, no description")
+        << Redirect() << QByteArray(R"({"error":"incorrect_client_credentials"})")
+        << u"Token exchange failed: incorrect_client_credentials"_s << true;
 }
 
 void TestGithubSignIn::refusals()

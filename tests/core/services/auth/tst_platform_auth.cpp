@@ -12,8 +12,10 @@ using namespace korvalen::testing;
 
 namespace {
 
-const QByteArray kBitbucketUser = R"({"username":"ada","nickname":"Ada L","links":{"avatar":{"href":"https://bb.example/ada.png"}}})";
-const QByteArray kGitlabUser = R"({"username":"grace","email":"grace@example.com","avatar_url":"https://gl.example/g.png"})";
+const QByteArray kBitbucketUser =
+    R"({"username":"ada","nickname":"Ada L","links":{"avatar":{"href":"https://bb.example/ada.png"}}})";
+const QByteArray kGitlabUser =
+    R"({"username":"grace","email":"grace@example.com","avatar_url":"https://gl.example/g.png"})";
 const QString kMissingScopeText =
     u"Token is missing the read_api scope. Please create a new token with read_user and read_api scopes."_s;
 
@@ -61,17 +63,21 @@ void TestPlatformAuth::bitbucketScopes_data()
     QTest::addColumn<QString>("missing"); // "" when accepted
 
     QTest::newRow("all three") << std::optional<QByteArray>(
-        "read:repository:bitbucket,read:user:bitbucket,read:pullrequest:bitbucket") << QString();
+        "read:repository:bitbucket,read:user:bitbucket,read:pullrequest:bitbucket")
+                               << QString();
     QTest::newRow("a capital, spaces") << std::optional<QByteArray>(
-        "read:repository:bitbucket, READ:USER:BITBUCKET, read:pullrequest:bitbucket") << QString();
-    QTest::newRow("a capital, no spaces") << std::optional<QByteArray>(
-        "Read:Repository:Bitbucket,read:user:bitbucket,read:pullrequest:bitbucket") << QString();
+        "read:repository:bitbucket, READ:USER:BITBUCKET, read:pullrequest:bitbucket")
+                                       << QString();
+    QTest::newRow("a capital, no spaces")
+        << std::optional<QByteArray>("Read:Repository:Bitbucket,read:user:bitbucket,read:pullrequest:bitbucket")
+        << QString();
     QTest::newRow("absent") << std::optional<QByteArray>() << QString();
     QTest::newRow("empty") << std::optional<QByteArray>("") << QString();
     QTest::newRow("no user scope") << std::optional<QByteArray>("read:repository:bitbucket,read:pullrequest:bitbucket")
                                    << u"read:user:bitbucket"_s;
-    QTest::newRow("no user scope, capitals") << std::optional<QByteArray>(
-        "READ:REPOSITORY:BITBUCKET, READ:PULLREQUEST:BITBUCKET") << u"read:user:bitbucket"_s;
+    QTest::newRow("no user scope, capitals")
+        << std::optional<QByteArray>("READ:REPOSITORY:BITBUCKET, READ:PULLREQUEST:BITBUCKET")
+        << u"read:user:bitbucket"_s;
     QTest::newRow("only the user scope") << std::optional<QByteArray>("Read:User:Bitbucket")
                                          << u"read:repository:bitbucket, read:pullrequest:bitbucket"_s;
 }
@@ -89,12 +95,12 @@ void TestPlatformAuth::bitbucketScopes()
         QTest::ignoreMessage(QtWarningMsg, qPrintable(u"API token missing required scopes: "_s + missing));
     }
 
-    const auto outcome = outcomeOf(
-        m_auth->authenticateAccount(Account::createBitbucketAccount(u"ATBB-token"_s, u"ada@example.com"_s)));
+    const auto outcome =
+        outcomeOf(m_auth->authenticateAccount(Account::createBitbucketAccount(u"ATBB-token"_s, u"ada@example.com"_s)));
 
     QCOMPARE(outcome.failure, std::optional<QString>());
     QCOMPARE(m_server->lastRequest().header("Authorization"),
-             "Basic " + QByteArray("ada@example.com:ATBB-token").toBase64());
+        "Basic " + QByteArray("ada@example.com:ATBB-token").toBase64());
     QCOMPARE(outcome.value->has_value(), missing.isEmpty());
     if (missing.isEmpty()) {
         const Account &account = **outcome.value;
@@ -118,8 +124,8 @@ void TestPlatformAuth::gitlabSignIn_data()
     QTest::newRow("both scopes") << 200 << 200 << QString() << QString() << true;
     QTest::newRow("no api scope") << 200 << 403 << kMissingScopeText << u"^Token is missing read_api scope: HTTP 403"_s
                                   << false;
-    QTest::newRow("token refused") << 401 << 200 << QString()
-                                   << u"^Failed to authenticate GitLab account: HTTP 401"_s << false;
+    QTest::newRow("token refused") << 401 << 200 << QString() << u"^Failed to authenticate GitLab account: HTTP 401"_s
+                                   << false;
 }
 
 void TestPlatformAuth::gitlabSignIn()
@@ -167,9 +173,9 @@ void TestPlatformAuth::githubRefresh_data()
     QTest::newRow("new refresh token") << std::optional(u"ghr_old"_s)
                                        << QByteArray(R"({"access_token":"gho_new","refresh_token":"ghr_new"})")
                                        << std::optional(u"gho_new"_s) << std::optional(u"ghr_new"_s);
-    QTest::newRow("keeps the old refresh token") << std::optional(u"ghr_old"_s)
-                                                 << QByteArray(R"({"access_token":"gho_new"})")
-                                                 << std::optional(u"gho_new"_s) << std::optional(u"ghr_old"_s);
+    QTest::newRow("keeps the old refresh token")
+        << std::optional(u"ghr_old"_s) << QByteArray(R"({"access_token":"gho_new"})") << std::optional(u"gho_new"_s)
+        << std::optional(u"ghr_old"_s);
     QTest::newRow("refused") << std::optional(u"ghr_old"_s)
                              << QByteArray(R"({"error":"bad_refresh_token","error_description":"expired"})")
                              << std::optional<QString>() << std::optional<QString>();
@@ -206,8 +212,8 @@ void TestPlatformAuth::githubRefresh()
     const RecordedRequest &request = m_server->lastRequest();
     QCOMPARE(request.header("Accept"), "application/json");
     QCOMPARE(request.body,
-             R"({"client_id":"Iv1.0123456789abcdef","client_secret":"0123456789abcdef0123456789abcdef01234567",)"
-             R"("grant_type":"refresh_token","refresh_token":"ghr_old"})");
+        R"({"client_id":"Iv1.0123456789abcdef","client_secret":"0123456789abcdef0123456789abcdef01234567",)"
+        R"("grant_type":"refresh_token","refresh_token":"ghr_old"})");
 }
 
 void TestPlatformAuth::verifyAccount_data()
@@ -233,8 +239,8 @@ void TestPlatformAuth::verifyAccount_data()
     QTest::newRow("bitbucket refused") << bitbucket << QByteArray("/bitbucket/2.0/user") << 401 << QByteArray("{}")
                                        << u"^Failed to verify account: HTTP 401"_s << false;
     QTest::newRow("gitlab") << gitlab << QByteArray("/gitlab/api/v4/user") << 200 << kGitlabUser << QString() << true;
-    QTest::newRow("gitlab, empty answer") << gitlab << QByteArray("/gitlab/api/v4/user") << 200 << QByteArray("{}")
-                                          << QString() << false;
+    QTest::newRow("gitlab, empty answer")
+        << gitlab << QByteArray("/gitlab/api/v4/user") << 200 << QByteArray("{}") << QString() << false;
     QTest::newRow("gitlab refused") << gitlab << QByteArray("/gitlab/api/v4/user") << 401 << QByteArray("{}")
                                     << u"^Failed to verify GitLab account: HTTP 401"_s << false;
 }
