@@ -17,4 +17,12 @@ if cmp -s "$config.new" "$config"; then rm "$config.new"; else mv "$config.new" 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALEN_CLIENT_CONFIG="$config" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
+# Make this build the handler of "korvalen:" addresses, where the browser sign-in returns.
+applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+mkdir -p "$applications"
+sed "s|@KORVALEN_DESKTOP_EXEC@|$build/win/korvalen|" "$root/win/app/korvalen.desktop.in" > "$applications/korvalen.desktop"
+if command -v xdg-mime >/dev/null; then
+  xdg-mime default korvalen.desktop x-scheme-handler/korvalen || echo "xdg-mime could not register the korvalen: scheme" >&2
+fi
+
 exec "$build/win/korvalen"

@@ -9,8 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace korvalen {
 
-SecureStorageService::SecureStorageService(std::unique_ptr<SecretStore> store, QObject *parent,
-                                           PlatformWebHosts hosts)
+SecureStorageService::SecureStorageService(std::unique_ptr<SecretStore> store, QObject *parent, PlatformWebHosts hosts)
     : QObject(parent)
     , m_store(std::move(store))
     , m_hosts(std::move(hosts))

@@ -90,8 +90,8 @@ void SingleInstance::acceptConnections()
     }
 }
 
-bool SingleInstance::sendToRunning(const QString &serverName, const QStringList &messages,
-                                   std::chrono::milliseconds timeLimit)
+bool SingleInstance::sendToRunning(
+    const QString &serverName, const QStringList &messages, std::chrono::milliseconds timeLimit)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);

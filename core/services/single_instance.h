@@ -31,7 +31,7 @@ public:
 
     // Sends each message to the running program, one a line; true when all were written in time.
     static bool sendToRunning(const QString &serverName, const QStringList &messages,
-                              std::chrono::milliseconds timeLimit = std::chrono::seconds(3));
+        std::chrono::milliseconds timeLimit = std::chrono::seconds(3));
 
 Q_SIGNALS:
     void messageReceived(const QString &message);

@@ -77,7 +77,11 @@ QCoro::Task<> AddAccountViewModel::runAuthenticate(Account partial)
     setBusy(true);
     try {
         const std::optional<Account> account = co_await services.auth->authenticateAccount(partial);
-        if (!self || m_cancelled) {
+        if (!self) {
+            co_return;
+        }
+        if (m_cancelled) {
+            setBusy(false);
             co_return;
         }
         if (!account) {
@@ -96,7 +100,9 @@ QCoro::Task<> AddAccountViewModel::runAuthenticate(Account partial)
         setBusy(false);
         Q_EMIT finished();
     } catch (const std::exception &e) {
-        if (self && !m_cancelled) {
+        if (self && m_cancelled) {
+            setBusy(false);
+        } else if (self) {
             setError(tr("Authentication error: %1").arg(QString::fromUtf8(e.what())));
             setBusy(false);
         }

@@ -12,10 +12,13 @@ namespace korvalen {
 
 // Anything that carries a user-facing `message`, as a member or a function.
 template<typename E>
-concept HasAuthMessage = requires(const E &e) {
-    { QString(e.message) };
-} || requires(const E &e) {
-    { QString(e.message()) };
+concept HasAuthMessage = requires(const E &e)
+{
+    {QString(e.message)};
+}
+|| requires(const E &e)
+{
+    {QString(e.message())};
 };
 
 // The "connect an account" prompt of a browser's view model. The view model holds one, passes

@@ -53,7 +53,11 @@ QCoro::Task<> UpdateTokenViewModel::runSubmit(Account candidate)
     setBusy(true);
     try {
         const std::optional<Account> account = co_await services.auth->authenticateAccount(candidate);
-        if (!self || m_cancelled) {
+        if (!self) {
+            co_return;
+        }
+        if (m_cancelled) {
+            setBusy(false);
             co_return;
         }
         if (!account) {
@@ -72,7 +76,9 @@ QCoro::Task<> UpdateTokenViewModel::runSubmit(Account candidate)
         setBusy(false);
         Q_EMIT finished();
     } catch (const std::exception &e) {
-        if (self && !m_cancelled) {
+        if (self && m_cancelled) {
+            setBusy(false);
+        } else if (self) {
             setError(tr("Verification error: %1").arg(QString::fromUtf8(e.what())));
             setBusy(false);
         }

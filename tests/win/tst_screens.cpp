@@ -1,4 +1,5 @@
 #include "core/services/secret_store.h"
+#include "tests/win/account_dialogs_probe.h"
 #include "win/app/setup_locator.h"
 
 #include <QQmlEngine>
@@ -28,9 +29,16 @@ public:
     }
 
 public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(u"qrc:/qt/qml"_s); }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(u"qrc:/qt/qml"_s);
+        qmlRegisterSingletonInstance("AccountDialogsTest", 1, 0, "Probe", &m_accountDialogs);
+    }
     // The services go while the application still exists.
     void cleanupTestCase() { korvalen::locator.reset(); }
+
+private:
+    korvalen::testing::AccountDialogsProbe m_accountDialogs;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_screens, Setup)

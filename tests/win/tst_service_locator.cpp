@@ -1,4 +1,8 @@
 #include "core/services/analytics/analytics_service.h"
+#include "core/services/auth/bitbucket_auth_service.h"
+#include "core/services/auth/git_auth_service.h"
+#include "core/services/auth/github_auth_service.h"
+#include "core/services/auth/gitlab_auth_service.h"
 #include "core/services/dialog_service.h"
 #include "core/services/live_notifications.h"
 #include "core/services/navigation_service.h"
@@ -83,6 +87,7 @@ private Q_SLOTS:
     void servicesShareOneStore();
     void analyticsIsUsageAnalytics();
     void platformServices();
+    void gitAuthHasServicesOfItsOwn();
 };
 
 void TestServiceLocator::lazySingletons()
@@ -152,6 +157,8 @@ void TestServiceLocator::registrationMakesNothing()
     QVERIFY(!locator.isCreated<SidebarService>());
     QVERIFY(!locator.isCreated<LiveNotifications>());
     QVERIFY(!locator.isCreated<UsageAnalytics>());
+    QVERIFY(!locator.isCreated<GitAuthService>());
+    QVERIFY(!locator.isCreated<BrowserAuthFlow>());
 }
 
 void TestServiceLocator::storageIsSecureStorage()
@@ -214,6 +221,17 @@ void TestServiceLocator::platformServices()
     // The prompt goes through the backend client the registry made.
     QVERIFY(dynamic_cast<CloudVendorApiService *>(locator.get<VendorApiService>()));
     QVERIFY(locator.isCreated<ParseService>());
+}
+
+void TestServiceLocator::gitAuthHasServicesOfItsOwn()
+{
+    ServiceLocator locator;
+    setupLocator(locator, inMemory());
+    QVERIFY(locator.get<GitAuthService>());
+    QVERIFY(locator.isCreated<BrowserAuthFlow>());
+    QVERIFY(!locator.isCreated<GithubAuthService>());
+    QVERIFY(!locator.isCreated<GitlabAuthService>());
+    QVERIFY(!locator.isCreated<BitbucketAuthService>());
 }
 
 QTEST_GUILESS_MAIN(TestServiceLocator)

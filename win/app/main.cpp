@@ -1,6 +1,9 @@
 #include "core/services/app_lifecycle.h"
+#include "core/services/auth/browser_auth_flow.h"
+#include "core/services/auth/github_auth_service.h"
 #include "core/services/parse_service.h"
 #include "core/services/sidebar_service.h"
+#include "core/services/single_instance.h"
 #include "core/services/theme_service.h"
 #include "core/services/usage_analytics.h"
 #include "core/utils/logging.h"
@@ -17,6 +20,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QScopeGuard>
+#include <QUrl>
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QSettings>
+#endif
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdlib>
@@ -71,6 +79,28 @@ QCoro::Task<> flushAndQuit()
     QCoreApplication::quit();
 }
 
+// The browser's sign-in callback, handed over by a second start of the program.
+void handOver(const QString &message)
+{
+    const QUrl url(message, QUrl::StrictMode);
+    if (url.scheme() == QLatin1StringView(GithubAuthService::callbackScheme)) {
+        locator.get<BrowserAuthFlow>()->deliver(url);
+    }
+}
+
+#ifdef Q_OS_WIN
+// The per-user registration of the "korvalen:" scheme, so that the browser's sign-in callback
+// starts this program (which then hands it to the running one).
+void registerUrlScheme()
+{
+    QSettings scheme(u"HKEY_CURRENT_USER\\Software\\Classes\\korvalen"_s, QSettings::NativeFormat);
+    const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    scheme.setValue(u"Default"_s, u"URL:Korvalen"_s);
+    scheme.setValue(u"URL Protocol"_s, QString());
+    scheme.setValue(u"shell/open/command/Default"_s, u"\"%1\" \"%2\""_s.arg(program, u"%1"_s));
+}
+#endif
+
 QCoro::Task<> startUp(QQmlApplicationEngine *engine)
 {
     co_await step(locator.get<ThemeService>()->initialize(), u"Reading the theme"_s);
@@ -107,6 +137,17 @@ int main(int argc, char *argv[])
 #endif
     QQuickStyle::setStyle(u"Universal"_s);
 
+    // One program per user: a second start (the OS handing over a sign-in callback, say) passes
+    // its arguments to the running one and leaves.
+    SingleInstance instance;
+    if (!instance.listen()) {
+        const bool handedOver = SingleInstance::sendToRunning(instance.serverName(), app.arguments().mid(1));
+        return handedOver ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+#ifdef Q_OS_WIN
+    registerUrlScheme();
+#endif
+
     setupLocator();
     // The services go after the window that shows them and before the application object.
     const auto releaseServices = qScopeGuard([] { locator.reset(); });
@@ -114,6 +155,7 @@ int main(int argc, char *argv[])
     reportLifecycle(locator.get<AppLifecycle>());
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] { flushAndQuit(); });
+    QObject::connect(&instance, &SingleInstance::messageReceived, &instance, &handOver);
 
     auto starting = startUp(&engine);
     return QGuiApplication::exec();

@@ -75,9 +75,8 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
     const UrlOpener openUrl = options.openUrl;
 
     registry.registerLazySingleton<SecureStorageService>(
-        [makeSecretStore = std::move(makeSecretStore), hosts = platforms.webHosts](ServiceLocator &) {
-            return std::make_unique<SecureStorageService>(makeSecretStore(), nullptr, hosts);
-        });
+        [makeSecretStore = std::move(makeSecretStore), hosts = platforms.webHosts](
+            ServiceLocator &) { return std::make_unique<SecureStorageService>(makeSecretStore(), nullptr, hosts); });
     registry.registerAlias<StorageService, SecureStorageService>();
     registry.registerLazySingleton<ParseService>([config = options.parseConfig](ServiceLocator &services) {
         auto *storage = services.get<SecureStorageService>();
@@ -101,11 +100,11 @@ void setupLocator(ServiceLocator &registry, LocatorOptions options)
                 [&services, platforms, openUrl] {
                     return std::make_unique<AddAccountViewModel>(
                         AddAccountViewModel::Services{.auth = services.get<GitAuthService>(),
-                                                      .storage = services.get<SecureStorageService>(),
-                                                      .browser = services.get<BrowserAuthFlow>(),
-                                                      .openUrl = openUrl,
-                                                      .bitbucketTokenPage = platforms.bitbucketTokenPage,
-                                                      .gitlabTokenPage = platforms.gitlabTokenPage});
+                            .storage = services.get<SecureStorageService>(),
+                            .browser = services.get<BrowserAuthFlow>(),
+                            .openUrl = openUrl,
+                            .bitbucketTokenPage = platforms.bitbucketTokenPage,
+                            .gitlabTokenPage = platforms.gitlabTokenPage});
                 },
             .updateToken =
                 [&services] {

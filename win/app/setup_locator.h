@@ -19,9 +19,9 @@ struct LocatorOptions
     std::function<std::unique_ptr<SecretStore>()> secretStore;
     parse::ParseConfig parseConfig;
     // The hosting platforms' addresses and this program's OAuth client.
-    PlatformConfig platforms;
+    PlatformConfig platforms{};
     // Opens web pages and the browser sign-in: the desktop's browser unless a test gives another.
-    UrlOpener openUrl;
+    UrlOpener openUrl{};
 };
 
 // The OS secret store and the backend this binary was built against.

@@ -17,8 +17,8 @@ void configureNativeHttpClient(QNetworkAccessManager &client)
 {
     // Leaving the authenticator untouched declines the challenge: the reply then finishes with
     // the server's 401 and its body.
-    QObject::connect(&client, &QNetworkAccessManager::authenticationRequired, &client,
-                     [](QNetworkReply *, QAuthenticator *) {});
+    QObject::connect(
+        &client, &QNetworkAccessManager::authenticationRequired, &client, [](QNetworkReply *, QAuthenticator *) {});
     client.clearAccessCache();
 }
 
@@ -61,12 +61,12 @@ QJsonObject HttpAnswer::jsonObject() const
     return QJsonDocument::fromJson(body).object();
 }
 
-QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager *client, QNetworkRequest request, QByteArray verb,
-                                 QByteArray body)
+QCoro::Task<HttpAnswer> sendHttp(
+    QNetworkAccessManager *client, QNetworkRequest request, QByteArray verb, QByteArray body)
 {
     // Credentials travel in headers that this request sets; none are to be added from a cache.
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(client->sendCustomRequest(request, verb, body));
+    const std::unique_ptr<QNetworkReply, DeferredDelete> reply(client->sendCustomRequest(request, verb, body));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -91,6 +91,11 @@ QByteArray jsonString(const QString &text)
 }
 
 } // namespace
+
+std::optional<QString> optionalJsonString(const QJsonValue &value)
+{
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
 
 QByteArray orderedJsonObject(const QList<QPair<QString, QString>> &members)
 {

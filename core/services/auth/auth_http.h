@@ -4,26 +4,24 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QString>
-
-#include <optional>
-#include <stdexcept>
-
-#include <QNetworkAccessManager>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace korvalen {
 
 // A reply or client may still be inside one of its own signals when its owner finishes.
-struct DeleteLater
+struct DeferredDelete
 {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
-using HttpClientPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+using HttpClientPtr = std::unique_ptr<QNetworkAccessManager, DeferredDelete>;
 
 // Sets a client up so that it never answers an HTTP authentication challenge itself: a 401 with
 // a challenge comes back to the caller as an ordinary failed answer, and no credentials are
@@ -62,8 +60,11 @@ struct HttpAnswer
 
 // Sends one request and answers once it has finished. Throws HttpFailure when no answer came or
 // its status is not 2xx.
-QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager *client, QNetworkRequest request, QByteArray verb,
-                                 QByteArray body = {});
+QCoro::Task<HttpAnswer> sendHttp(
+    QNetworkAccessManager *client, QNetworkRequest request, QByteArray verb, QByteArray body = {});
+
+// A text field of a platform's answer; none when absent or not text.
+std::optional<QString> optionalJsonString(const QJsonValue &value);
 
 // A JSON object text with its keys in the given order (QJsonObject would sort them).
 QByteArray orderedJsonObject(const QList<QPair<QString, QString>> &members);

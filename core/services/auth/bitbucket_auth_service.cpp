@@ -9,15 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace korvalen {
 
-namespace {
-
-std::optional<QString> optionalString(const QJsonValue &value)
-{
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-} // namespace
-
 BitbucketAuthService::BitbucketAuthService(PlatformConfig config)
     : m_config(std::move(config))
 {
@@ -34,7 +25,7 @@ QStringList BitbucketAuthService::missingScopes(const std::optional<QByteArray> 
     }
     QStringList missing;
     for (const QString &required :
-         {u"read:repository:bitbucket"_s, u"read:user:bitbucket"_s, u"read:pullrequest:bitbucket"_s}) {
+        {u"read:repository:bitbucket"_s, u"read:user:bitbucket"_s, u"read:pullrequest:bitbucket"_s}) {
         if (!granted.contains(required)) {
             missing << required;
         }
@@ -95,11 +86,12 @@ QCoro::Task<BitbucketAuthService::User> BitbucketAuthService::fetchUser(QString 
 
     const QJsonObject json = answer.jsonObject();
     User user;
-    user.login = optionalString(json.value("username"_L1));
+    user.login = optionalJsonString(json.value("username"_L1));
     if (!user.login) {
-        user.login = optionalString(json.value("nickname"_L1));
+        user.login = optionalJsonString(json.value("nickname"_L1));
     }
-    user.avatarUrl = optionalString(json.value("links"_L1).toObject().value("avatar"_L1).toObject().value("href"_L1));
+    user.avatarUrl =
+        optionalJsonString(json.value("links"_L1).toObject().value("avatar"_L1).toObject().value("href"_L1));
     user.scopes = answer.header("x-oauth-scopes");
     co_return user;
 }

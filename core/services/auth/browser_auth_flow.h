@@ -24,8 +24,8 @@ class BrowserAuthFlow : public QObject
 public:
     static constexpr std::chrono::minutes defaultTimeLimit{5};
 
-    explicit BrowserAuthFlow(UrlOpener openUrl, std::chrono::milliseconds timeLimit = defaultTimeLimit,
-                             QObject *parent = nullptr);
+    explicit BrowserAuthFlow(
+        UrlOpener openUrl, std::chrono::milliseconds timeLimit = defaultTimeLimit, QObject *parent = nullptr);
     ~BrowserAuthFlow() override;
 
     // Answers the full callback address. Throws AuthFailure when the browser cannot be opened,

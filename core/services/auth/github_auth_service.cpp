@@ -33,12 +33,6 @@ QString codeChallenge(const QString &verifier)
         QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256).toBase64(kBase64Url));
 }
 
-std::optional<QString> optionalString(const QJsonObject &json, QLatin1StringView key)
-{
-    const QJsonValue value = json.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
 QString failureText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
@@ -95,11 +89,11 @@ QCoro::Task<std::optional<Account>> GithubAuthService::authenticateAccount(Accou
     });
     const QJsonObject exchange = co_await postToTokenEndpoint(body);
     if (exchange.contains("error"_L1)) {
-        const QString reason = optionalString(exchange, "error_description"_L1)
-                                   .value_or(exchange.value("error"_L1).toString());
+        const QString reason =
+            optionalJsonString(exchange.value("error_description"_L1)).value_or(exchange.value("error"_L1).toString());
         throw AuthFailure(u"Token exchange failed: "_s + reason);
     }
-    const std::optional<QString> accessToken = optionalString(exchange, "access_token"_L1);
+    const std::optional<QString> accessToken = optionalJsonString(exchange.value("access_token"_L1));
     if (!accessToken) {
         throw AuthFailure(u"Token exchange failed: no access token in the answer"_s);
     }
@@ -108,8 +102,8 @@ QCoro::Task<std::optional<Account>> GithubAuthService::authenticateAccount(Accou
     std::optional<QString> avatarUrl;
     try {
         const QJsonObject user = co_await fetchUser(*accessToken);
-        login = optionalString(user, "login"_L1);
-        avatarUrl = optionalString(user, "avatar_url"_L1);
+        login = optionalJsonString(user.value("login"_L1));
+        avatarUrl = optionalJsonString(user.value("avatar_url"_L1));
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << u"Failed to fetch user info: "_s + failureText(e);
     }
@@ -119,7 +113,7 @@ QCoro::Task<std::optional<Account>> GithubAuthService::authenticateAccount(Accou
         .authentication = Authentication::oauth2,
         .username = login.value_or(QString()),
         .token = *accessToken,
-        .refreshToken = optionalString(exchange, "refresh_token"_L1),
+        .refreshToken = optionalJsonString(exchange.value("refresh_token"_L1)),
         .avatarUrl = avatarUrl,
         .email = QString(),
     };
@@ -130,7 +124,7 @@ QCoro::Task<bool> GithubAuthService::verifyAccount(Account account)
 {
     try {
         const QJsonObject user = co_await fetchUser(account.token);
-        co_return optionalString(user, "login"_L1).has_value();
+        co_return optionalJsonString(user.value("login"_L1)).has_value();
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << u"Failed to verify account: "_s + failureText(e);
     }
@@ -155,13 +149,13 @@ QCoro::Task<std::optional<Account>> GithubAuthService::refreshToken(Account acco
             qCWarning(lcAuth).noquote() << u"Failed to refresh token: "_s + answer.value("error"_L1).toString();
             co_return std::nullopt;
         }
-        const std::optional<QString> accessToken = optionalString(answer, "access_token"_L1);
+        const std::optional<QString> accessToken = optionalJsonString(answer.value("access_token"_L1));
         if (!accessToken) {
             throw std::runtime_error("no access token in the answer");
         }
         Account renewed = account;
         renewed.token = *accessToken;
-        renewed.refreshToken = optionalString(answer, "refresh_token"_L1).value_or(*account.refreshToken);
+        renewed.refreshToken = optionalJsonString(answer.value("refresh_token"_L1)).value_or(*account.refreshToken);
         co_return renewed;
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << u"Failed to refresh token: "_s + failureText(e);

@@ -12,12 +12,6 @@ namespace korvalen {
 
 namespace {
 
-std::optional<QString> optionalString(const QJsonObject &json, QLatin1StringView key)
-{
-    const QJsonValue value = json.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
 QNetworkRequest gitlabRequest(const QUrl &url, const QString &token)
 {
     QNetworkRequest request(url);
@@ -43,7 +37,7 @@ QCoro::Task<std::optional<Account>> GitlabAuthService::authenticateAccount(Accou
         if (!scoped) {
             throw MissingScopeException();
         }
-        const std::optional<QString> username = optionalString(user, "username"_L1);
+        const std::optional<QString> username = optionalJsonString(user.value("username"_L1));
         if (!username) {
             throw std::runtime_error("the user answer has no username");
         }
@@ -53,8 +47,8 @@ QCoro::Task<std::optional<Account>> GitlabAuthService::authenticateAccount(Accou
             .username = *username,
             .token = account.token,
             .refreshToken = std::nullopt,
-            .avatarUrl = optionalString(user, "avatar_url"_L1),
-            .email = optionalString(user, "email"_L1).value_or(QString()),
+            .avatarUrl = optionalJsonString(user.value("avatar_url"_L1)),
+            .email = optionalJsonString(user.value("email"_L1)).value_or(QString()),
         };
         co_return result;
     } catch (const MissingScopeException &) {

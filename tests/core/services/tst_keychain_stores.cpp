@@ -1,5 +1,6 @@
 #include "core/services/keychain_secret_store.h"
 #include "core/services/keychain_session_store.h"
+#include "core/services/secure_storage_service.h"
 #include "core/viewmodels/async_helpers.h"
 
 #include <QJsonObject>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void initTestCase();
     void secretRoundTrip();
     void sessionRoundTrip();
+    void accountsRoundTrip();
     void unreadableSessionIsNone_data();
     void unreadableSessionIsNone();
 
@@ -85,6 +87,23 @@ void TestKeychainStores::sessionRoundTrip()
     QCOMPARE(answer(sessions.load()), std::optional(user));
     QCOMPARE(answer(sessions.clear()), true);
     QCOMPARE(answer(sessions.load()), std::optional<QJsonObject>());
+}
+
+void TestKeychainStores::accountsRoundTrip()
+{
+    SecureStorageService storage(std::make_unique<KeychainSecretStore>());
+    storage.setUserId(m_key);
+    Account account = Account::createBitbucketAccount(u"ATBB-sëcret"_s, u"ada@example.com"_s);
+    account.username = u"ada"_s;
+
+    QCOMPARE(answer(storage.getAccounts()).size(), 0);
+    QCOMPARE(answer(storage.saveAccount(account)), true);
+    account.token = u"ATBB-new"_s;
+    QCOMPARE(answer(storage.saveAccount(account)), true);
+    const QList<Account> stored = answer(storage.getAccounts());
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().toJson(), account.toJson());
+    QCOMPARE(answer(storage.remove(u"accounts_"_s + m_key)), true);
 }
 
 void TestKeychainStores::unreadableSessionIsNone_data()

@@ -31,7 +31,6 @@ Dialog {
             Layout.fillWidth: true
             model: ["GitHub", "Bitbucket", "GitLab"]
             currentIndex: dialog.viewModel.platform
-            enabled: !dialog.viewModel.busy
             onActivated: index => dialog.viewModel.platform = index
         }
 
@@ -163,10 +162,9 @@ Dialog {
     }
 
     onRejected: viewModel.cancel()
-    onClosed: {
-        Dialogs.close(requestId);
-        destroy();
-    }
+    onClosed: destroy()
+    // Only once the dialog has gone may the dialog service release the view model.
+    Component.onDestruction: Dialogs.close(requestId)
 
     Component.onCompleted: open()
 }

@@ -54,8 +54,8 @@ Dialog {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: "read:pullrequest, read:repository, read:user"
-            font.family: "Consolas"
-            font.styleHint: Font.Monospace
+            // The program's code face: the first of these that is installed.
+            font.family: ["Consolas", "Courier New", "Monaco"].find(f => Qt.fontFamilies().includes(f)) ?? "monospace"
         }
 
         MessageLine {
@@ -103,10 +103,9 @@ Dialog {
 
     onRejected: viewModel.cancel()
     onOpened: tokenField.input.forceActiveFocus()
-    onClosed: {
-        Dialogs.close(requestId);
-        destroy();
-    }
+    onClosed: destroy()
+    // Only once the dialog has gone may the dialog service release the view model.
+    Component.onDestruction: Dialogs.close(requestId)
 
     Component.onCompleted: open()
 }
