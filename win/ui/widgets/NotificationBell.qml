@@ -63,6 +63,8 @@ ToolButton {
         width: 320
         height: Math.min(400, content.implicitHeight + topPadding + bottomPadding)
         padding: 0
+        // Kept inside the window when the bell sits at its edge.
+        margins: 8
         focus: true
 
         ColumnLayout {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import QtQuick.Layouts
 import Korvalen
 
@@ -140,10 +141,13 @@ Page {
                                         Layout.fillWidth: true
                                         spacing: 0
                                         Label {
+                                            Layout.fillWidth: true
                                             text: accountRow.username
+                                            elide: Text.ElideRight
                                             font.weight: Font.DemiBold
                                         }
                                         Label {
+                                            Layout.fillWidth: true
                                             text: accountRow.platformName
                                             color: Theme.inactive
                                             font.pixelSize: 12
@@ -196,7 +200,7 @@ Page {
                             text: qsTr("Sign Out")
                             icon.source: "qrc:/qt/qml/Korvalen/assets/sign-out.svg"
                             icon.color: Theme.error
-                            palette.buttonText: Theme.error
+                            Universal.foreground: Theme.error
                             onClicked: viewModel.logout()
                         }
                     }
@@ -297,7 +301,7 @@ Page {
             Button {
                 objectName: "confirmDeleteButton"
                 text: qsTr("Delete")
-                palette.buttonText: Theme.error
+                Universal.foreground: Theme.error
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
