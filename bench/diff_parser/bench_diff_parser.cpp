@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         timer.restart();
         for (qsizetype i = 0; i < patches.size(); ++i) {
-            const QList<DiffLine> lines = parsePatch(patches[i]);
+            const ParsedPatch lines = parsePatch(patches[i]);
             if (round == 0) {
                 Counts &c = counts[names[i]];
                 for (const DiffLine &line : lines) {

@@ -1,8 +1,31 @@
 #include "core/utils/diff_parser.h"
 
+#include <cstring>
 #include <limits>
 
 namespace korvalen {
+
+namespace {
+
+// The first '\n' in [from, end), or end. The C library's memchr scans many bytes per step; a
+// 0x0A byte that is only half of another character (U+010A, U+0A00..U+0AFF) is passed over.
+const char16_t *findLineBreak(const char16_t *from, const char16_t *end)
+{
+    const auto *const base = reinterpret_cast<const unsigned char *>(from);
+    const auto *const limit = reinterpret_cast<const unsigned char *>(end);
+    for (const unsigned char *bytes = base; bytes < limit;) {
+        const void *hit = std::memchr(bytes, '\n', static_cast<size_t>(limit - bytes));
+        if (!hit)
+            break;
+        const char16_t *const candidate = from + (static_cast<const unsigned char *>(hit) - base) / 2;
+        if (*candidate == u'\n')
+            return candidate;
+        bytes = reinterpret_cast<const unsigned char *>(candidate + 1);
+    }
+    return end;
+}
+
+} // namespace
 
 namespace diff_detail {
 
@@ -29,6 +52,19 @@ std::optional<int> readNumber(QStringView line, qsizetype &at)
     return static_cast<int>(value);
 }
 
+// Whether `text` stands at `at`; compared in place, as a library call costs more than these few characters.
+template<qsizetype N>
+bool standsAt(QStringView line, qsizetype at, const char16_t (&text)[N])
+{
+    if (line.size() - at < N - 1)
+        return false;
+    for (qsizetype i = 0; i < N - 1; ++i) {
+        if (line[at + i] != QChar(text[i]))
+            return false;
+    }
+    return true;
+}
+
 // The optional ",<digits>" after a range start.
 void skipCount(QStringView line, qsizetype &at)
 {
@@ -47,14 +83,14 @@ std::optional<HunkStart> matchAt(QStringView line, qsizetype at)
     if (!oldStart)
         return std::nullopt;
     skipCount(line, at);
-    if (!line.mid(at).startsWith(u" +"))
+    if (!standsAt(line, at, u" +"))
         return std::nullopt;
     at += 2;
     const auto newStart = readNumber(line, at);
     if (!newStart)
         return std::nullopt;
     skipCount(line, at);
-    if (!line.mid(at).startsWith(u" @@"))
+    if (!standsAt(line, at, u" @@"))
         return std::nullopt;
     return HunkStart{*oldStart, *newStart};
 }
@@ -64,7 +100,7 @@ std::optional<HunkStart> matchAt(QStringView line, qsizetype at)
 std::optional<HunkStart> findHunkHeader(QStringView line)
 {
     // Nearly every header matches where it starts; search the rest of the line only if not.
-    if (line.startsWith(u"@@ -")) {
+    if (standsAt(line, 0, u"@@ -")) {
         if (const auto match = matchAt(line, 0))
             return match;
     }
@@ -77,57 +113,60 @@ std::optional<HunkStart> findHunkHeader(QStringView line)
 
 } // namespace diff_detail
 
-QList<DiffLine> parsePatch(const QString &patch)
+ParsedPatch parsePatch(const QString &patch)
 {
-    QList<DiffLine> lines;
     if (patch.isEmpty())
-        return lines;
+        return {};
+    auto data = std::make_shared<ParsedPatch::Data>();
+    data->text = patch; // one shared reference for all the lines
+    std::vector<DiffLine> &lines = data->lines;
     // Room for lines of about 40 characters: a second pass to count them costs more than it saves.
-    lines.reserve(patch.size() / 40 + 16);
+    lines.reserve(static_cast<size_t>(patch.size() / 40 + 16));
 
-    const QStringView text(patch);
+    const char16_t *const begin = QStringView(data->text).utf16();
+    const char16_t *const end = begin + data->text.size();
     int oldLine = 0;
     int newLine = 0;
     int position = 0;
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype end = text.indexOf(u'\n', start);
-        const qsizetype length = (end < 0 ? text.size() : end) - start;
-        const QStringView piece = text.mid(start, length);
+    for (const char16_t *start = begin;;) {
+        const char16_t *const stop = findLineBreak(start, end);
+        const qsizetype length = stop - start;
         ++position;
 
-        if (piece.isEmpty()) {
-            lines.emplaceBack(patch, start, 0, DiffLineType::context, oldLine++, newLine++, position);
+        if (length == 0) {
+            lines.emplace_back(DiffLineType::context, QStringView(start, 0), oldLine++, newLine++, position);
         } else {
-            switch (piece.front().unicode()) {
+            const QStringView rest(start + 1, length - 1);
+            switch (*start) {
             case u'@':
-                if (piece.startsWith(u"@@")) {
+                if (length >= 2 && start[1] == u'@') {
+                    const QStringView piece(start, length);
                     if (const auto hunk = diff_detail::findHunkHeader(piece)) {
                         oldLine = hunk->oldStart;
                         newLine = hunk->newStart;
                     }
-                    lines.emplaceBack(patch, start, length, DiffLineType::header, std::nullopt, std::nullopt, position);
+                    lines.emplace_back(DiffLineType::header, piece, 0, 0, position);
                 }
                 break;
             case u'+':
-                lines.emplaceBack(patch, start + 1, length - 1, DiffLineType::addition, std::nullopt, newLine++, position);
+                lines.emplace_back(DiffLineType::addition, rest, 0, newLine++, position);
                 break;
             case u'-':
-                lines.emplaceBack(patch, start + 1, length - 1, DiffLineType::deletion, oldLine++, std::nullopt, position);
+                lines.emplace_back(DiffLineType::deletion, rest, oldLine++, 0, position);
                 break;
             case u' ':
-                lines.emplaceBack(patch, start + 1, length - 1, DiffLineType::context, oldLine++, newLine++, position);
+                lines.emplace_back(DiffLineType::context, rest, oldLine++, newLine++, position);
                 break;
             default:
                 break; // "\ No newline at end of file" and anything else: counted, not shown
             }
         }
 
-        if (end < 0)
+        if (stop == end)
             break;
-        start = end + 1;
+        start = stop + 1;
     }
-    return lines;
+    return ParsedPatch(std::move(data));
 }
 
 QSet<int> additionLineNumbers(const QString &patch)
@@ -146,17 +185,15 @@ QList<FullContextLine> fullContextLines(const std::optional<QString> &content, c
     if (!content)
         return lines;
     const QSet<int> added = additionLineNumbers(patch);
-    const QStringView text(*content);
+    const char16_t *const end = QStringView(*content).utf16() + content->size();
     int number = 0;
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype end = text.indexOf(u'\n', start);
-        const QStringView piece = text.mid(start, (end < 0 ? text.size() : end) - start);
+    for (const char16_t *start = QStringView(*content).utf16();;) {
+        const char16_t *const stop = findLineBreak(start, end);
         ++number;
-        lines.append({number, piece.toString(), added.contains(number)});
-        if (end < 0)
+        lines.append({number, QStringView(start, stop - start).toString(), added.contains(number)});
+        if (stop == end)
             break;
-        start = end + 1;
+        start = stop + 1;
     }
     return lines;
 }

@@ -10,8 +10,9 @@
 
 namespace korvalen {
 
-// The lines of one file's unified-diff patch, typed and numbered; empty for no patch.
-QList<DiffLine> parsePatch(const QString &patch);
+// The lines of one file's unified-diff patch, typed and numbered; empty for no patch. The result
+// keeps its own reference to the text, which its lines view.
+ParsedPatch parsePatch(const QString &patch);
 
 // New-version numbers of the patch's added lines.
 QSet<int> additionLineNumbers(const QString &patch);

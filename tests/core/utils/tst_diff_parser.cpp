@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // "kind old new position |content|" with "-" for an absent number; kinds H A D C.
-QStringList describe(const QList<DiffLine> &lines)
+QStringList describe(const ParsedPatch &lines)
 {
     QStringList out;
     for (const DiffLine &line : lines) {
@@ -76,6 +76,15 @@ private Q_SLOTS:
                                       << QStringList{u"H - - 1 |@@ -1,2 +0,0 @@|"_s, u"D 1 - 2 |one|"_s, u"D 2 - 3 |two|"_s};
         QTest::newRow("start too large for a number is not understood")
             << u"@@ -99999999999 +1 @@\n x"_s << QStringList{u"H - - 1 |@@ -99999999999 +1 @@|"_s, u"C 0 0 2 |x|"_s};
+        QTest::newRow("halves of other characters are not line breaks")
+            << u"@@ -1 +1 @@\n+\u010A\u0A0A\u0AFF\n-\u0A00"_s
+            << QStringList{u"H - - 1 |@@ -1 +1 @@|"_s, u"A - 1 2 |\u010A\u0A0A\u0AFF|"_s, u"D 1 - 3 |\u0A00|"_s};
+        QTest::newRow("lines longer than one scan step")
+            << u"@@ -1 +1 @@\n+"_s + QString(100, u'x') + u"\n\n-"_s + QString(70, u'y')
+            << QStringList{u"H - - 1 |@@ -1 +1 @@|"_s, u"A - 1 2 |"_s + QString(100, u'x') + u"|"_s,
+                           u"C 1 2 3 ||"_s, u"D 2 - 4 |"_s + QString(70, u'y') + u"|"_s};
+        QTest::newRow("only line breaks") << u"\n\n"_s
+                                          << QStringList{u"C 0 0 1 ||"_s, u"C 1 1 2 ||"_s, u"C 2 2 3 ||"_s};
         QTest::newRow("second hunk renumbers")
             << u"@@ -1 +1 @@\n-a\n@@ -20,2 +20,2 @@\n b"_s
             << QStringList{u"H - - 1 |@@ -1 +1 @@|"_s, u"D 1 - 2 |a|"_s, u"H - - 3 |@@ -20,2 +20,2 @@|"_s,
@@ -119,13 +128,33 @@ private Q_SLOTS:
 
     void linesOutliveTheirPatch()
     {
-        QList<DiffLine> lines;
+        ParsedPatch lines;
         {
-            QString patch = u"@@ -1 +1 @@\n+kept"_s;
+            QString patch = QString::fromLatin1("@@ -1 +1 @@\n+kept"); // on the heap, unlike a literal
             lines = korvalen::parsePatch(patch);
             patch.fill(u'x'); // detaches: the lines keep the text they were parsed from
         }
-        QCOMPARE(lines.last().content(), u"kept"_s);
+        QCOMPARE(lines[1].content(), u"kept"_s);
+        QCOMPARE(lines.text(), u"@@ -1 +1 @@\n+kept"_s);
+    }
+
+    void copiesShareLinesThatOutliveTheOriginal()
+    {
+        ParsedPatch copy;
+        {
+            const ParsedPatch original = korvalen::parsePatch(QString::fromLatin1("@@ -1 +1 @@\n-gone\n+here"));
+            copy = original;
+            QCOMPARE(copy[2].contentView().data(), original[2].contentView().data());
+        }
+        QCOMPARE(describe(copy), (QStringList{u"H - - 1 |@@ -1 +1 @@|"_s, u"D 1 - 2 |gone|"_s, u"A - 1 3 |here|"_s}));
+    }
+
+    void emptyPatchIsAnEmptyContainer()
+    {
+        const ParsedPatch none;
+        QVERIFY(none.isEmpty());
+        QCOMPARE(none.begin(), none.end());
+        QVERIFY(korvalen::parsePatch(QString()).isEmpty());
     }
 };
 
