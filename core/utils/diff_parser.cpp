@@ -113,6 +113,19 @@ std::optional<HunkStart> findHunkHeader(QStringView line)
 
 } // namespace diff_detail
 
+namespace {
+
+// A hunk may start at the largest int; its later lines keep that number rather than overflow.
+inline int advance(int &number)
+{
+    const int current = number;
+    if (number != std::numeric_limits<int>::max())
+        ++number;
+    return current;
+}
+
+} // namespace
+
 ParsedPatch parsePatch(const QString &patch)
 {
     if (patch.isEmpty())
@@ -134,7 +147,7 @@ ParsedPatch parsePatch(const QString &patch)
         ++position;
 
         if (length == 0) {
-            lines.emplace_back(DiffLineType::context, QStringView(start, 0), oldLine++, newLine++, position);
+            lines.emplace_back(DiffLineType::context, QStringView(start, 0), advance(oldLine), advance(newLine), position);
         } else {
             const QStringView rest(start + 1, length - 1);
             switch (*start) {
@@ -149,13 +162,13 @@ ParsedPatch parsePatch(const QString &patch)
                 }
                 break;
             case u'+':
-                lines.emplace_back(DiffLineType::addition, rest, 0, newLine++, position);
+                lines.emplace_back(DiffLineType::addition, rest, 0, advance(newLine), position);
                 break;
             case u'-':
-                lines.emplace_back(DiffLineType::deletion, rest, oldLine++, 0, position);
+                lines.emplace_back(DiffLineType::deletion, rest, advance(oldLine), 0, position);
                 break;
             case u' ':
-                lines.emplace_back(DiffLineType::context, rest, oldLine++, newLine++, position);
+                lines.emplace_back(DiffLineType::context, rest, advance(oldLine), advance(newLine), position);
                 break;
             default:
                 break; // "\ No newline at end of file" and anything else: counted, not shown

@@ -76,6 +76,10 @@ private Q_SLOTS:
                                       << QStringList{u"H - - 1 |@@ -1,2 +0,0 @@|"_s, u"D 1 - 2 |one|"_s, u"D 2 - 3 |two|"_s};
         QTest::newRow("start too large for a number is not understood")
             << u"@@ -99999999999 +1 @@\n x"_s << QStringList{u"H - - 1 |@@ -99999999999 +1 @@|"_s, u"C 0 0 2 |x|"_s};
+        QTest::newRow("numbering stops at the largest number instead of overflowing")
+            << u"@@ -2147483647,2 +2147483647,2 @@\n a\n-b\n+c"_s
+            << QStringList{u"H - - 1 |@@ -2147483647,2 +2147483647,2 @@|"_s, u"C 2147483647 2147483647 2 |a|"_s,
+                           u"D 2147483647 - 3 |b|"_s, u"A - 2147483647 4 |c|"_s};
         QTest::newRow("halves of other characters are not line breaks")
             << u"@@ -1 +1 @@\n+\u010A\u0A0A\u0AFF\n-\u0A00"_s
             << QStringList{u"H - - 1 |@@ -1 +1 @@|"_s, u"A - 1 2 |\u010A\u0A0A\u0AFF|"_s, u"D 1 - 3 |\u0A00|"_s};
