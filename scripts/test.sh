@@ -13,7 +13,7 @@ free_port() {
 
 scratch="$(mktemp -d -t korvalen-test.XXXXXX)"
 chmod 755 "$scratch" # the embedded PostgreSQL runs as another user when we are root
-export KORVALEN_ENV_FILE="$scratch/none.env"
+export KORVALEN_ENV_FILE="$scratch/backend.env"
 export KORVALEN_DATA_DIR="$scratch/backend"
 export KORVALEN_PORT="$(free_port)"
 export KORVALEN_PG_PORT="$(free_port)"
@@ -23,11 +23,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Anthropic is pointed at a loopback port on which the C++ tests stand in for the vendor; only
-# the backend sees the dummy key, so the server's own tests keep their settings.
+# Anthropic is pointed at a loopback port on which the C++ tests stand in for the vendor. The
+# settings file is read at every start of this backend, the tests' own restarts included; the
+# server's own tests use files of their own.
 export KORVALEN_TEST_VENDOR_PORT="$(free_port)"
-ANTHROPIC_BASE_URL="http://127.0.0.1:$KORVALEN_TEST_VENDOR_PORT" ANTHROPIC_API_KEY="test-vendor-key" \
-  "$root/scripts/backend.sh" start || { echo "The test backend failed to start" >&2; exit 1; }
+printf 'ANTHROPIC_BASE_URL=http://127.0.0.1:%s\nANTHROPIC_API_KEY=test-vendor-key\n' "$KORVALEN_TEST_VENDOR_PORT" \
+  > "$KORVALEN_ENV_FILE"
+"$root/scripts/backend.sh" start || { echo "The test backend failed to start" >&2; exit 1; }
 config="$scratch/client-config.json"
 (cd "$root/server" && node src/print-client-config.js) > "$config"
 
@@ -44,7 +46,7 @@ echo "== C++ tests"
 "$root/scripts/with-test-session.sh" ctest --test-dir "$build" --output-on-failure -j2 || failed=1
 
 echo "== Server tests"
-(cd "$root/server" && npm test --silent) || failed=1
+(cd "$root/server" && KORVALEN_ENV_FILE="$scratch/none.env" npm test --silent) || failed=1
 
 if ((failed)); then echo "Some tests failed" >&2; fi
 exit "$failed"
