@@ -327,15 +327,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
 
-        const QJsonObject prompt{
-            {"prompt"_L1, "Review this."_L1}, {"model"_L1, "any"_L1}, {"vendor"_L1, "anthropic"_L1}};
+        // The test backend configures only Anthropic (pointed at a stand-in); xAI has no key there.
+        const QJsonObject prompt{{"prompt"_L1, "Review this."_L1}, {"model"_L1, "any"_L1}, {"vendor"_L1, "xai"_L1}};
         QTest::newRow("signUp with a weak password")
             << false << u"signUp"_s
             << QJsonObject{{"email"_L1, uniqueEmail(u"weak"_s)}, {"password"_L1, "alllowercase1"_L1}} << Kind::Refused
             << 400 << u"Password must contain at least one uppercase letter"_s;
         QTest::newRow("AI prompt without a configured vendor")
             << true << u"sendAiPrompt"_s << prompt << Kind::Refused << 400
-            << u"The AI vendor \"anthropic\" is not configured on this server."_s;
+            << u"The AI vendor \"xai\" is not configured on this server."_s;
         QTest::newRow("AI prompt signed out") << false << u"sendAiPrompt"_s << prompt << Kind::Unauthorised << 401
                                               << u"Sign in to use AI review agents."_s;
     }
